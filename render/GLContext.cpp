@@ -1,0 +1,200 @@
+// Rendering contexts over SDL's GL contexts. The pixel format of the WGL model becomes the set of
+// SDL_GL attributes actually obtained; its number is a stable id of those attributes, kept with
+// the window. Activation keeps a per-thread depth and last pixel format and a process-wide list
+// of contexts current in some thread, so that a context is current in one thread at most.
+#include "render/GLContext.h"
+
+#include "render/OpenGL.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+thread_local int activationDepth = 0;
+thread_local int lastPixelFormat = 0;
+
+std::mutex activeLock;
+std::vector<HGLRC>& activeContexts() {
+    static std::vector<HGLRC> list;
+    return list;
+}
+
+const char* const PixelFormatKey = "birds.pixelformat";
+const char* const DescriptionKey = "birds.pixeldescription";
+
+int formatId(const TPixelFormatDescription& d) {
+    // Small, stable and never 0.
+    int id = 1 + d.ColorBits / 8;
+    id = id * 8 + d.AlphaBits / 8;
+    id = id * 8 + d.DepthBits / 8;
+    id = id * 8 + d.StencilBits / 8;
+    id = id * 16 + std::min(d.AccumBits / 8, 15);
+    id = id * 2 + (d.DoubleBuffered ? 1 : 0);
+    return id * 2 + (d.Stereo ? 1 : 0);
+}
+
+struct Request {
+    int red, green, blue, alpha, depth, stencil, accum;
+    bool doubleBuffered, stereo;
+};
+
+void applyRequest(const Request& r) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, r.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, r.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, r.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, r.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, r.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, r.stencil);
+    const int accumChannel = r.accum / 4;
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accumChannel);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accumChannel);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accumChannel);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, accumChannel);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, r.doubleBuffered ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STEREO, r.stereo ? 1 : 0);
+}
+
+// Requests from the exact one to ever plainer ones, as ChoosePixelFormat settles for the closest.
+std::vector<Request> fallbacks(Request r) {
+    std::vector<Request> list{r};
+    auto step = [&list, &r](bool applies, auto change) {
+        if (!applies) return;
+        change();
+        list.push_back(r);
+    };
+    step(r.depth > 24, [&r] { r.depth = 24; });
+    step(r.stereo, [&r] { r.stereo = false; });
+    step(r.accum > 0, [&r] { r.accum = 0; });
+    step(r.stencil > 0, [&r] { r.stencil = 0; });
+    step(r.alpha > 0, [&r] { r.alpha = 0; });
+    step(r.depth > 16, [&r] { r.depth = 16; });
+    return list;
+}
+
+TPixelFormatDescription readDescription() {
+    auto get = [](SDL_GLattr a) {
+        int v = 0;
+        SDL_GL_GetAttribute(a, &v);
+        return v;
+    };
+    TPixelFormatDescription d;
+    d.AlphaBits = get(SDL_GL_ALPHA_SIZE);
+    d.ColorBits = get(SDL_GL_RED_SIZE) + get(SDL_GL_GREEN_SIZE) + get(SDL_GL_BLUE_SIZE) + d.AlphaBits;
+    d.DepthBits = get(SDL_GL_DEPTH_SIZE);
+    d.StencilBits = get(SDL_GL_STENCIL_SIZE);
+    d.AccumBits = get(SDL_GL_ACCUM_RED_SIZE) + get(SDL_GL_ACCUM_GREEN_SIZE) +
+                  get(SDL_GL_ACCUM_BLUE_SIZE) + get(SDL_GL_ACCUM_ALPHA_SIZE);
+    d.DoubleBuffered = get(SDL_GL_DOUBLEBUFFER) != 0;
+    d.Stereo = get(SDL_GL_STEREO) != 0;
+    return d;
+}
+} // namespace
+
+HGLRC CreateGLContext(HDC dc, GLContextOptions options, int colorBits, int depthBits,
+                      int stencilBits, int accumBits, int /*auxBuffers*/,
+                      int /*layer*/, HPALETTE& palette) {
+    palette = nullptr;
+    if (!GLBindingLoaded() && !InitGLBinding(DefaultGLLibrary, DefaultGLULibrary))
+        throw EOSError(GLBindingError());
+    if (!dc) throw EOSError("Invalid window handle");
+
+    Request r{};
+    const int bits = colorBits & 0xFF;
+    if (bits >= 24) r.red = r.green = r.blue = 8;
+    else if (bits >= 15) r.red = 5, r.green = 6, r.blue = 5;
+    else r.red = r.green = r.blue = 3;
+    r.alpha = bits >= 32 ? 8 : 0;
+    r.depth = depthBits & 0xFF;
+    r.stencil = stencilBits & 0xFF;
+    r.accum = accumBits & 0xFF;
+    r.doubleBuffered = (options & DoubleBuffered) != 0;
+    r.stereo = (options & Stereo) != 0;
+
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    SDL_GLContext context = nullptr;
+    for (const Request& attempt : fallbacks(r)) {
+        applyRequest(attempt);
+        context = SDL_GL_CreateContext(dc);
+        if (context) break;
+    }
+    if (!context) throw EOSError(SDL_GetError());
+
+    // SDL makes a new context current; WGL does not. Describe it, then restore the caller's.
+    TPixelFormatDescription description = readDescription();
+    auto* stored = static_cast<TPixelFormatDescription*>(SDL_GetWindowData(dc, DescriptionKey));
+    if (!stored) stored = new TPixelFormatDescription; // lives as long as the process
+    *stored = description;
+    SDL_SetWindowData(dc, DescriptionKey, stored);
+    SDL_SetWindowData(dc, PixelFormatKey,
+                      reinterpret_cast<void*>(static_cast<intptr_t>(formatId(description))));
+    SDL_GL_MakeCurrent(previousWindow, previousContext);
+
+    lastPixelFormat = 0;
+    return context;
+}
+
+int GetPixelFormat(HDC dc) {
+    if (!dc) return 0;
+    return static_cast<int>(reinterpret_cast<intptr_t>(SDL_GetWindowData(dc, PixelFormatKey)));
+}
+
+TPixelFormatDescription DescribePixelFormat(HDC dc) {
+    auto* stored = dc ? static_cast<TPixelFormatDescription*>(SDL_GetWindowData(dc, DescriptionKey))
+                      : nullptr;
+    return stored ? *stored : TPixelFormatDescription{};
+}
+
+void ActivateGLContext(HDC dc, HGLRC rc) {
+    if (!dc) throw EAssertionFailed("DC must not be 0");
+    if (!rc) throw EAssertionFailed("RC must not be 0");
+    if (activationDepth > 0) {
+        if (SDL_GL_GetCurrentWindow() != dc || SDL_GL_GetCurrentContext() != rc)
+            throw EAssertionFailed("Incoherent DC/RC pair.");
+        ++activationDepth;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(activeLock);
+        auto& list = activeContexts();
+        if (std::find(list.begin(), list.end(), rc) != list.end())
+            throw EOpenGLException("Rendering context already active in another thread.");
+        if (SDL_GL_MakeCurrent(dc, rc) != 0) throw EOpenGLException("wglMakeCurrent failed");
+        list.push_back(rc);
+    }
+    ++activationDepth;
+    const int format = GetPixelFormat(dc);
+    if (format != lastPixelFormat) {
+        ReadGLExtensions();
+        lastPixelFormat = format;
+    }
+}
+
+void DeactivateGLContext() {
+    if (activationDepth <= 0) return;
+    if (--activationDepth > 0) return;
+    std::lock_guard<std::mutex> guard(activeLock);
+    auto& list = activeContexts();
+    list.erase(std::remove(list.begin(), list.end(), SDL_GL_GetCurrentContext()), list.end());
+    if (SDL_GL_MakeCurrent(nullptr, nullptr) != 0) throw EOpenGLException("wglMakeCurrent failed");
+}
+
+bool DestroyGLContext(HGLRC rc) {
+    if (!rc) return false;
+    {
+        std::lock_guard<std::mutex> guard(activeLock);
+        auto& list = activeContexts();
+        list.erase(std::remove(list.begin(), list.end(), rc), list.end());
+    }
+    if (SDL_GL_GetCurrentContext() == rc) {
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        activationDepth = 0;
+    }
+    SDL_GL_DeleteContext(rc);
+    return true;
+}
+
+int GLActivationDepth() { return activationDepth; }

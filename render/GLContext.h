@@ -1,0 +1,57 @@
+// Rendering contexts on a window: creation with a requested pixel format, activation with a
+// per-thread depth, deactivation and deletion. A device context (HDC) is the SDL window a
+// context draws on; a rendering context (HGLRC) is an SDL GL context.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+struct SDL_Window;
+using HDC = SDL_Window*;
+using HGLRC = void*;
+using HPALETTE = void*;
+
+enum GLContextOption : unsigned { DoubleBuffered = 1, SupportGDI = 2, Stereo = 4 };
+using GLContextOptions = unsigned; // a set of GLContextOption bits
+
+// Context-list and make-current failures.
+class EOpenGLException : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A failed platform call, with the platform's error text.
+class EOSError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A violated precondition ("DC must not be 0", ...).
+class EAssertionFailed : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
+
+// Creates a context on dc with the closest available configuration to the request (a depth of
+// 32 bits falls back to 24, then 16; stencil, accumulation, stereo and alpha are dropped when
+// unavailable). Loads the binding first if it is not loaded. Palette is always null here.
+// The calling thread's current context is unchanged; its last pixel format is reset to 0.
+HGLRC CreateGLContext(HDC dc, GLContextOptions options, int colorBits, int depthBits,
+                      int stencilBits, int accumBits, int auxBuffers, int layer,
+                      HPALETTE& palette);
+void ActivateGLContext(HDC dc, HGLRC rc);
+void DeactivateGLContext();
+bool DestroyGLContext(HGLRC rc);
+
+// The pixel-format number of dc: a stable id of the configuration its context obtained,
+// 0 before a context was created on it.
+int GetPixelFormat(HDC dc);
+// The configuration obtained for dc's last context.
+struct TPixelFormatDescription {
+    int ColorBits = 0, AlphaBits = 0, DepthBits = 0, StencilBits = 0, AccumBits = 0;
+    bool DoubleBuffered = false, Stereo = false;
+};
+TPixelFormatDescription DescribePixelFormat(HDC dc);
+
+// This thread's activation depth (for tests).
+int GLActivationDepth();

@@ -1,0 +1,47 @@
+#include "GLTest.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+void initVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
+}
+} // namespace
+
+TGLTestWindow::TGLTestWindow(int width, int height, int depthBits) : Width(width), Height(height) {
+    initVideo();
+    DC = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!DC) throw std::runtime_error(SDL_GetError());
+    HPALETTE palette;
+    RC = CreateGLContext(DC, DoubleBuffered, 32, depthBits, 0, 0, 0, 0, palette);
+}
+
+TGLTestWindow::~TGLTestWindow() {
+    while (GLActivationDepth() > 0) DeactivateGLContext();
+    if (RC) DestroyGLContext(RC);
+    if (DC) SDL_DestroyWindow(DC);
+}
+
+std::vector<uint8_t> TGLTestWindow::ReadPixels() const {
+    std::vector<uint8_t> rows(static_cast<size_t>(Width) * Height * 4);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::ReadBuffer(GL_BACK);
+    gl::ReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<uint8_t> top(rows.size());
+    const size_t stride = static_cast<size_t>(Width) * 4;
+    for (int y = 0; y < Height; ++y)
+        std::copy_n(rows.begin() + static_cast<ptrdiff_t>(y * stride), stride,
+                    top.begin() + static_cast<ptrdiff_t>((Height - 1 - y) * stride));
+    return top;
+}
+
+void GLTest::SetUp() {
+    Window = std::make_unique<TGLTestWindow>();
+    ActivateGLContext(Window->DC, Window->RC);
+}
+
+void GLTest::TearDown() { Window.reset(); }

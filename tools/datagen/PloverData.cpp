@@ -1,0 +1,4 @@
+// Demo data of plover. Nothing to generate yet.
+#include "Generators.h"
+
+void GeneratePloverData(const std::filesystem::path&) {}
