@@ -82,7 +82,8 @@ TPixelFormatDescription readDescription() {
     };
     TPixelFormatDescription d;
     d.AlphaBits = get(SDL_GL_ALPHA_SIZE);
-    d.ColorBits = get(SDL_GL_RED_SIZE) + get(SDL_GL_GREEN_SIZE) + get(SDL_GL_BLUE_SIZE) + d.AlphaBits;
+    d.ColorBits =
+        get(SDL_GL_RED_SIZE) + get(SDL_GL_GREEN_SIZE) + get(SDL_GL_BLUE_SIZE) + d.AlphaBits;
     d.DepthBits = get(SDL_GL_DEPTH_SIZE);
     d.StencilBits = get(SDL_GL_STENCIL_SIZE);
     d.AccumBits = get(SDL_GL_ACCUM_RED_SIZE) + get(SDL_GL_ACCUM_GREEN_SIZE) +
@@ -93,26 +94,49 @@ TPixelFormatDescription readDescription() {
 }
 } // namespace
 
-HGLRC CreateGLContext(HDC dc, GLContextOptions options, int colorBits, int depthBits,
-                      int stencilBits, int accumBits, int /*auxBuffers*/,
-                      int /*layer*/, HPALETTE& palette) {
-    palette = nullptr;
-    if (!GLBindingLoaded() && !InitGLBinding(DefaultGLLibrary, DefaultGLULibrary))
-        throw EOSError(GLBindingError());
-    if (!dc) throw EOSError("Invalid window handle");
-
+namespace {
+Request makeRequest(GLContextOptions options, int colorBits, int depthBits, int stencilBits,
+                    int accumBits) {
     Request r{};
     const int bits = colorBits & 0xFF;
-    if (bits >= 24) r.red = r.green = r.blue = 8;
-    else if (bits >= 15) r.red = 5, r.green = 6, r.blue = 5;
-    else r.red = r.green = r.blue = 3;
+    if (bits >= 24)
+        r.red = r.green = r.blue = 8;
+    else if (bits >= 15)
+        r.red = 5, r.green = 6, r.blue = 5;
+    else
+        r.red = r.green = r.blue = 3;
     r.alpha = bits >= 32 ? 8 : 0;
     r.depth = depthBits & 0xFF;
     r.stencil = stencilBits & 0xFF;
     r.accum = accumBits & 0xFF;
     r.doubleBuffered = (options & DoubleBuffered) != 0;
     r.stereo = (options & Stereo) != 0;
+    return r;
+}
+} // namespace
 
+HDC CreateGLWindow(const char* title, int x, int y, int width, int height, unsigned flags,
+                   GLContextOptions options, int colorBits, int depthBits, int stencilBits,
+                   int accumBits) {
+    const Request r = makeRequest(options, colorBits, depthBits, stencilBits, accumBits);
+    for (const Request& attempt : fallbacks(r)) {
+        applyRequest(attempt);
+        if (SDL_Window* window =
+                SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL))
+            return window;
+    }
+    throw EOSError(SDL_GetError());
+}
+
+HGLRC CreateGLContext(HDC dc, GLContextOptions options, int colorBits, int depthBits,
+                      int stencilBits, int accumBits, int /*auxBuffers*/, int /*layer*/,
+                      HPALETTE& palette) {
+    palette = nullptr;
+    if (!GLBindingLoaded() && !InitGLBinding(DefaultGLLibrary, DefaultGLULibrary))
+        throw EOSError(GLBindingError());
+    if (!dc) throw EOSError("Invalid window handle");
+
+    const Request r = makeRequest(options, colorBits, depthBits, stencilBits, accumBits);
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     SDL_GLContext context = nullptr;
@@ -126,7 +150,7 @@ HGLRC CreateGLContext(HDC dc, GLContextOptions options, int colorBits, int depth
     // SDL makes a new context current; WGL does not. Describe it, then restore the caller's.
     TPixelFormatDescription description = readDescription();
     auto* stored = static_cast<TPixelFormatDescription*>(SDL_GetWindowData(dc, DescriptionKey));
-    if (!stored) stored = new TPixelFormatDescription; // lives as long as the process
+    if (!stored) stored = new TPixelFormatDescription; // kept for the life of the process
     *stored = description;
     SDL_SetWindowData(dc, DescriptionKey, stored);
     SDL_SetWindowData(dc, PixelFormatKey,
@@ -143,8 +167,8 @@ int GetPixelFormat(HDC dc) {
 }
 
 TPixelFormatDescription DescribePixelFormat(HDC dc) {
-    auto* stored = dc ? static_cast<TPixelFormatDescription*>(SDL_GetWindowData(dc, DescriptionKey))
-                      : nullptr;
+    auto* stored =
+        dc ? static_cast<TPixelFormatDescription*>(SDL_GetWindowData(dc, DescriptionKey)) : nullptr;
     return stored ? *stored : TPixelFormatDescription{};
 }
 
@@ -197,4 +221,6 @@ bool DestroyGLContext(HGLRC rc) {
     return true;
 }
 
-int GLActivationDepth() { return activationDepth; }
+int GLActivationDepth() {
+    return activationDepth;
+}

@@ -32,13 +32,20 @@ class EAssertionFailed : public std::logic_error {
     using std::logic_error::logic_error;
 };
 
+// Creates a window whose surface has the closest available pixel format to the request. The
+// window system fixes a window's pixel format when the window is created (as SetPixelFormat does
+// on a device context), so every window that is to carry a context is made here; flags are SDL
+// window flags (SDL_WINDOW_OPENGL is added). Raises EOSError with the platform's text on failure.
+HDC CreateGLWindow(const char* title, int x, int y, int width, int height, unsigned flags,
+                   GLContextOptions options, int colorBits, int depthBits, int stencilBits = 0,
+                   int accumBits = 0);
+
 // Creates a context on dc with the closest available configuration to the request (a depth of
 // 32 bits falls back to 24, then 16; stencil, accumulation, stereo and alpha are dropped when
 // unavailable). Loads the binding first if it is not loaded. Palette is always null here.
 // The calling thread's current context is unchanged; its last pixel format is reset to 0.
 HGLRC CreateGLContext(HDC dc, GLContextOptions options, int colorBits, int depthBits,
-                      int stencilBits, int accumBits, int auxBuffers, int layer,
-                      HPALETTE& palette);
+                      int stencilBits, int accumBits, int auxBuffers, int layer, HPALETTE& palette);
 void ActivateGLContext(HDC dc, HGLRC rc);
 void DeactivateGLContext();
 bool DestroyGLContext(HGLRC rc);

@@ -73,9 +73,13 @@ void CloseGLBinding() {
     resetExtensions();
 }
 
-bool GLBindingLoaded() { return glLibrary && gluLibrary; }
+bool GLBindingLoaded() {
+    return glLibrary && gluLibrary;
+}
 
-const char* GLBindingError() { return lastError.c_str(); }
+const char* GLBindingError() {
+    return lastError.c_str();
+}
 
 bool HasGLExtension(const char* name) {
     if (!gl::GetString) return false;

@@ -14,14 +14,15 @@ void initVideo() {
 
 TGLTestWindow::TGLTestWindow(int width, int height, int depthBits) : Width(width), Height(height) {
     initVideo();
-    DC = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!DC) throw std::runtime_error(SDL_GetError());
+    DC = CreateGLWindow("test", 0, 0, width, height, SDL_WINDOW_HIDDEN, DoubleBuffered, 32,
+                        depthBits);
     HPALETTE palette;
     RC = CreateGLContext(DC, DoubleBuffered, 32, depthBits, 0, 0, 0, 0, palette);
 }
 
 TGLTestWindow::~TGLTestWindow() {
-    while (GLActivationDepth() > 0) DeactivateGLContext();
+    while (GLActivationDepth() > 0)
+        DeactivateGLContext();
     if (RC) DestroyGLContext(RC);
     if (DC) SDL_DestroyWindow(DC);
 }
@@ -44,4 +45,6 @@ void GLTest::SetUp() {
     ActivateGLContext(Window->DC, Window->RC);
 }
 
-void GLTest::TearDown() { Window.reset(); }
+void GLTest::TearDown() {
+    Window.reset();
+}
