@@ -22,10 +22,10 @@ std::vector<HGLRC>& activeContexts() {
 }
 
 const char* const PixelFormatKey = "birds.pixelformat";
-const char* const DescriptionKey = "birds.pixeldescription";
 
+// The pixel-format number: the obtained configuration in a small mixed-radix number, never 0,
+// so that equal configurations have equal numbers and the description can be read back from it.
 int formatId(const TPixelFormatDescription& d) {
-    // Small, stable and never 0.
     int id = 1 + d.ColorBits / 8;
     id = id * 8 + d.AlphaBits / 8;
     id = id * 8 + d.DepthBits / 8;
@@ -33,6 +33,25 @@ int formatId(const TPixelFormatDescription& d) {
     id = id * 16 + std::min(d.AccumBits / 8, 15);
     id = id * 2 + (d.DoubleBuffered ? 1 : 0);
     return id * 2 + (d.Stereo ? 1 : 0);
+}
+
+TPixelFormatDescription describeId(int id) {
+    TPixelFormatDescription d;
+    if (id <= 0) return d;
+    d.Stereo = id % 2;
+    id /= 2;
+    d.DoubleBuffered = id % 2;
+    id /= 2;
+    d.AccumBits = id % 16 * 8;
+    id /= 16;
+    d.StencilBits = id % 8 * 8;
+    id /= 8;
+    d.DepthBits = id % 8 * 8;
+    id /= 8;
+    d.AlphaBits = id % 8 * 8;
+    id /= 8;
+    d.ColorBits = (id - 1) * 8;
+    return d;
 }
 
 struct Request {
@@ -118,6 +137,10 @@ Request makeRequest(GLContextOptions options, int colorBits, int depthBits, int 
 HDC CreateGLWindow(const char* title, int x, int y, int width, int height, unsigned flags,
                    GLContextOptions options, int colorBits, int depthBits, int stencilBits,
                    int accumBits) {
+    // SDL unloads the GL driver with the last GL window; keep it loaded for the life of the
+    // process instead, so that windows come and go without the driver being torn down each time.
+    static const bool driverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)driverPinned;
     const Request r = makeRequest(options, colorBits, depthBits, stencilBits, accumBits);
     for (const Request& attempt : fallbacks(r)) {
         applyRequest(attempt);
@@ -148,13 +171,8 @@ HGLRC CreateGLContext(HDC dc, GLContextOptions options, int colorBits, int depth
     if (!context) throw EOSError(SDL_GetError());
 
     // SDL makes a new context current; WGL does not. Describe it, then restore the caller's.
-    TPixelFormatDescription description = readDescription();
-    auto* stored = static_cast<TPixelFormatDescription*>(SDL_GetWindowData(dc, DescriptionKey));
-    if (!stored) stored = new TPixelFormatDescription; // kept for the life of the process
-    *stored = description;
-    SDL_SetWindowData(dc, DescriptionKey, stored);
     SDL_SetWindowData(dc, PixelFormatKey,
-                      reinterpret_cast<void*>(static_cast<intptr_t>(formatId(description))));
+                      reinterpret_cast<void*>(static_cast<intptr_t>(formatId(readDescription()))));
     SDL_GL_MakeCurrent(previousWindow, previousContext);
 
     lastPixelFormat = 0;
@@ -167,9 +185,7 @@ int GetPixelFormat(HDC dc) {
 }
 
 TPixelFormatDescription DescribePixelFormat(HDC dc) {
-    auto* stored =
-        dc ? static_cast<TPixelFormatDescription*>(SDL_GetWindowData(dc, DescriptionKey)) : nullptr;
-    return stored ? *stored : TPixelFormatDescription{};
+    return describeId(GetPixelFormat(dc));
 }
 
 void ActivateGLContext(HDC dc, HGLRC rc) {

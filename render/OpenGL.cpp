@@ -48,9 +48,9 @@ void resetExtensions() {
 
 bool InitGLBinding(const char* glName, const char* gluName) {
     CloseGLBinding();
-    glLibrary = dlopen(glName, RTLD_NOW | RTLD_LOCAL);
+    glLibrary = dlopen(glName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!glLibrary) lastError = dlerror();
-    gluLibrary = dlopen(gluName, RTLD_NOW | RTLD_LOCAL);
+    gluLibrary = dlopen(gluName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!gluLibrary) lastError = dlerror();
     if (!glLibrary || !gluLibrary) {
         CloseGLBinding();
