@@ -11,9 +11,8 @@ struct Generator {
     void (*generate)(const std::filesystem::path&);
 };
 const Generator generators[] = {
-    {"kestrel", GenerateKestrelData}, {"heron", GenerateHeronData},
-    {"plover", GeneratePloverData},   {"wren", GenerateWrenData},
-    {"egret", GenerateEgretData},     {"tern", GenerateTernData},
+    {"kestrel", GenerateKestrelData}, {"heron", GenerateHeronData}, {"plover", GeneratePloverData},
+    {"wren", GenerateWrenData},       {"egret", GenerateEgretData}, {"tern", GenerateTernData},
 };
 } // namespace
 

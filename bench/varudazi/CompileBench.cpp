@@ -1,0 +1,75 @@
+// Compile time of the shader compiler: each program of the example corpus, and straight-line
+// programs of 100, 1,000 and 10,000 statements to show how the cost grows with program size.
+#include "varudazi/varudazi.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadSource(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void Compile(benchmark::State& state, const std::string& source) {
+    for (auto _ : state) {
+        std::string output;
+        CompileShader(source, nullptr, nullptr, nullptr, output);
+        benchmark::DoNotOptimize(output);
+    }
+}
+
+// Registers one benchmark per example program, named after its file.
+const bool CorpusRegistered = [] {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(VARUDAZI_EXAMPLES))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        std::string source = ReadSource(path);
+        benchmark::RegisterBenchmark(("Corpus/" + path.filename().string()).c_str(),
+                                     [source](benchmark::State& state) { Compile(state, source); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+// A vertex program of n assignments that each read the previous results.
+std::string StraightLine(int statements) {
+    std::ostringstream source;
+    source << "program straight;\r\nuses arb_vertex_program;\r\nparam a, b: vec4;\r\n"
+              "var x, y: vec4; s: single;\r\nbegin\r\nx := vertex.position;\r\ny := "
+              "vertex.normal;\r\n";
+    for (int i = 0; i < statements; ++i) {
+        switch (i % 4) {
+        case 0:
+            source << "x := x * a + y;\r\n";
+            break;
+        case 1:
+            source << "y := y - x * " << (i % 7 + 1) << ";\r\n";
+            break;
+        case 2:
+            source << "s := dot3(x, y) + s;\r\n";
+            break;
+        default:
+            source << "x := x + s * b;\r\n";
+            break;
+        }
+    }
+    source << "result.position := x + y;\r\nend.\r\n";
+    return source.str();
+}
+
+void BM_StraightLine(benchmark::State& state) {
+    Compile(state, StraightLine(int(state.range(0))));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_StraightLine)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace

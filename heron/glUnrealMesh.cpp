@@ -1,0 +1,328 @@
+#include "heron/glUnrealMesh.h"
+
+#include "render/ByteReader.h"
+
+#include "render/Textures.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// Every read of a mesh file goes through the bounds-checked byte reader; a read past the end of
+// the data raises EUnrealMeshError instead.
+class TMeshFileReader {
+  public:
+    explicit TMeshFileReader(std::span<const uint8_t> bytes) : In(bytes) {}
+
+    // Fails unless count more bytes follow.
+    void Need(uint64_t count) const {
+        if (In.Remaining() < count) Short(count);
+    }
+    uint8_t U8() {
+        uint8_t v = 0;
+        if (!In.ReadU8(v)) Short(1);
+        return v;
+    }
+    uint16_t U16() {
+        uint16_t v = 0;
+        if (!In.ReadU16LE(v)) Short(2);
+        return v;
+    }
+    uint32_t U32() {
+        uint32_t v = 0;
+        if (!In.ReadU32LE(v)) Short(4);
+        return v;
+    }
+    template <size_t N> void Read(std::array<uint8_t, N>& out) {
+        std::span<const uint8_t> bytes;
+        if (!In.Take(N, bytes)) Short(N);
+        std::copy(bytes.begin(), bytes.end(), out.begin());
+    }
+
+  private:
+    [[noreturn]] void Short(uint64_t count) const {
+        throw EUnrealMeshError("needs " + std::to_string(count) + " bytes at offset " +
+                               std::to_string(In.Position()) + ", has " +
+                               std::to_string(In.Remaining()));
+    }
+    TByteReader In;
+};
+
+constexpr size_t HeaderSize = 48;
+constexpr size_t TriangleSize = 16;
+constexpr size_t PackedVertexSize = 4;
+
+float UnpackComponent(uint32_t byte) {
+    return byte > 128 ? static_cast<float>(static_cast<int>(byte) - 256) : static_cast<float>(byte);
+}
+
+std::string_view SkipBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    return text;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    text = SkipBlanks(text);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(fileName.c_str(), "rb"));
+    if (!file)
+        throw EUnrealMeshError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    if (std::ferror(file.get()))
+        throw EUnrealMeshError("Cannot read file \"" + fileName + "\". " + std::strerror(errno));
+    return bytes;
+}
+
+// Runs a parser over a file's bytes; a short file's error names the file.
+template <typename Parse> auto ParseFile(const std::string& fileName, Parse parse) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+    try {
+        return parse(std::span<const uint8_t>(bytes));
+    } catch (const EUnrealMeshError& e) {
+        throw EUnrealMeshError("Stream read error in file \"" + fileName + "\": " + e.what());
+    }
+}
+
+TUnrealVector operator-(const TUnrealVector& a, const TUnrealVector& b) {
+    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+
+TUnrealVector Cross(const TUnrealVector& a, const TUnrealVector& b) {
+    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+
+// v divided by its length; a zero (or not finite) length gives the zero vector.
+TUnrealVector Normalized(const TUnrealVector& v) {
+    const float length = std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
+    if (!(length > 0) || !std::isfinite(length)) return {};
+    return {v.X / length, v.Y / length, v.Z / length};
+}
+
+bool CornersInside(const TUnrealTriangle& t, size_t vertexCount) {
+    return std::all_of(t.Vertex.begin(), t.Vertex.end(),
+                       [vertexCount](uint16_t i) { return i < vertexCount; });
+}
+
+} // namespace
+
+TUnrealGeometry ParseUnrealDataFile(std::span<const uint8_t> bytes) {
+    TMeshFileReader in(bytes);
+    TUnrealGeometry g;
+    g.Header.PolygonCount = in.U16();
+    g.Header.VertexCount = in.U16();
+    in.Read(g.Header.Unused);
+    in.Need(uint64_t{g.Header.PolygonCount} * TriangleSize);
+    g.Triangles.resize(g.Header.PolygonCount);
+    for (TUnrealTriangle& t : g.Triangles) {
+        for (uint16_t& v : t.Vertex)
+            v = in.U16();
+        t.Type = in.U8();
+        t.Color = in.U8();
+        for (auto& uv : t.Tex)
+            for (uint8_t& c : uv)
+                c = in.U8();
+        t.TextureNum = in.U8();
+        t.Flags = in.U8();
+    }
+    static_assert(HeaderSize == 4 + sizeof(TUnrealHeader::Unused));
+    return g;
+}
+
+TUnrealAnimation ParseUnrealAnimFile(std::span<const uint8_t> bytes, uint16_t vertexCount) {
+    TMeshFileReader in(bytes);
+    TUnrealAnimation a;
+    a.FrameCount = in.U16();
+    a.FrameSize = in.U16();
+    in.Need(uint64_t{a.FrameCount} * vertexCount * PackedVertexSize);
+    a.Frames.resize(a.FrameCount);
+    for (TUnreal_FrameData& frame : a.Frames) {
+        frame.Vertices.resize(vertexCount);
+        for (TUnrealVector& v : frame.Vertices)
+            v = UnpackUnrealVertex(in.U32());
+    }
+    return a;
+}
+
+TUnrealVector UnpackUnrealVertex(uint32_t packed) {
+    return {UnpackComponent((packed & 0x7FF) >> 3), UnpackComponent(((packed >> 11) & 0x7FF) >> 3),
+            UnpackComponent((packed >> 22) >> 2)};
+}
+
+std::string ExtractStr(std::string_view text, std::string_view key, char terminator) {
+    const size_t at = text.find(key);
+    if (at == std::string_view::npos) return {};
+    size_t i = at + key.size();
+    if (i >= text.size()) throw std::runtime_error("ExtractStr->Could not extract string!");
+    std::string result;
+    for (;; ++i) {
+        result += text[i]; // the first character is always taken
+        if (i + 1 == text.size() || text[i + 1] == terminator) break;
+    }
+    return result;
+}
+
+float DotStrToFloat(std::string_view text) {
+    std::string_view number = TrimBlanks(text);
+    if (number.size() > 1 && number.front() == '+' && number[1] != '-') number.remove_prefix(1);
+    float value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+        !std::isfinite(value))
+        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    return value;
+}
+
+uint16_t StrToWord(std::string_view text) {
+    std::string_view number = SkipBlanks(text);
+    if (number.size() > 1 && number.front() == '+' && number[1] != '-') number.remove_prefix(1);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+        value > 0xFFFF)
+        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    return static_cast<uint16_t>(value);
+}
+
+TUnrealSequences ParseUnrealScript(std::string_view text) {
+    TUnrealSequences result;
+    while (!text.empty()) {
+        const size_t end = text.find_first_of("\r\n");
+        const std::string_view line = text.substr(0, end);
+        if (end == std::string_view::npos)
+            text = {};
+        else
+            text.remove_prefix(end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1));
+        if (line.find("MESH SEQUENCE") == std::string_view::npos) continue;
+
+        std::string name = ExtractStr(line, "SEQ=", ' ');
+        TUnrealSequence s;
+        s.StartFrame = StrToWord(ExtractStr(line, "STARTFRAME=", ' '));
+        s.NumFrames = StrToWord(ExtractStr(line, "NUMFRAMES=", ' '));
+        if (line.find("RATE=") != std::string_view::npos)
+            s.Rate = DotStrToFloat(ExtractStr(line, "RATE=", ' '));
+        result.Sequences.push_back(s);
+        result.Names.push_back(std::move(name));
+    }
+    return result;
+}
+
+TUnrealSequences FallbackUnrealSequences(uint16_t frameCount) {
+    return {{TUnrealSequence{0, frameCount, DefaultSequenceRate}}, {"all"}};
+}
+
+TUnrealMeshData ReadUnrealMeshFiles(const std::string& dataFile, const std::string& animFile,
+                                    const std::string& scriptFile) {
+    TUnrealMeshData data;
+    data.Geometry = ParseFile(dataFile, ParseUnrealDataFile);
+    data.Animation = ParseFile(animFile, [&](std::span<const uint8_t> bytes) {
+        return ParseUnrealAnimFile(bytes, data.Geometry.Header.VertexCount);
+    });
+    std::error_code error;
+    if (std::filesystem::exists(scriptFile, error)) {
+        const std::vector<uint8_t> text = ReadWholeFile(scriptFile);
+        data.Sequences = ParseUnrealScript(
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    } else {
+        data.Sequences = FallbackUnrealSequences(data.Animation.FrameCount);
+    }
+    return data;
+}
+
+void TUnrealMesh::Assign(TUnrealMeshData data) {
+    Header = data.Geometry.Header;
+    Triangles = std::move(data.Geometry.Triangles);
+    FrameCount = data.Animation.FrameCount;
+    FrameSize = data.Animation.FrameSize;
+    Frames = std::move(data.Animation.Frames);
+    Sequences = std::move(data.Sequences.Sequences);
+    SequenceNames = std::move(data.Sequences.Names);
+    CurrentFrame = 0;
+    CurrentSequence = 0;
+}
+
+void TUnrealMesh::LoadFromFiles(const std::string& dataFile, const std::string& animFile,
+                                const std::string& scriptFile, const std::string& textureFile) {
+    Assign(ReadUnrealMeshFiles(dataFile, animFile, scriptFile));
+    LoadTextureFile(textureFile, Texture, false, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, false);
+}
+
+bool TUnrealMesh::TriangleValid(const TUnrealTriangle& t) const {
+    return CornersInside(t, Header.VertexCount);
+}
+
+int TUnrealMesh::FrameShown() const {
+    if (Frames.empty()) return -1;
+    const int last = static_cast<int>(Frames.size()) - 1;
+    if (!(CurrentFrame > 0)) return 0; // also a frame that is not a number
+    if (CurrentFrame >= static_cast<float>(last)) return last;
+    return std::clamp(static_cast<int>(std::nearbyint(CurrentFrame)), 0, last);
+}
+
+void TUnrealMesh::Advance(float time) {
+    if (Triangles.empty()) return;
+    if (CurrentSequence < 0 || static_cast<size_t>(CurrentSequence) >= Sequences.size()) return;
+    const TUnrealSequence& s = Sequences[static_cast<size_t>(CurrentSequence)];
+    CurrentFrame = static_cast<float>(CurrentFrame + double{time} * s.Rate / 30);
+    if (CurrentFrame > static_cast<float>(int{s.StartFrame} + int{s.NumFrames} - 1))
+        CurrentFrame = s.StartFrame;
+}
+
+void TUnrealMesh::ComputeFrameNormals() {
+    const int shown = FrameShown();
+    if (shown < 0) return;
+    TUnreal_FrameData& frame = Frames[static_cast<size_t>(shown)];
+    const std::vector<TUnrealVector>& v = frame.Vertices;
+    std::vector<TUnrealVector> sums(v.size());
+    for (const TUnrealTriangle& t : Triangles) {
+        if (!CornersInside(t, v.size())) continue;
+        const TUnrealVector& b = v[t.Vertex[1]];
+        const TUnrealVector n = Normalized(Cross(v[t.Vertex[0]] - b, v[t.Vertex[2]] - b));
+        for (uint16_t corner : t.Vertex) {
+            sums[corner].X += n.X;
+            sums[corner].Y += n.Y;
+            sums[corner].Z += n.Z;
+        }
+    }
+    frame.Normals.resize(v.size());
+    std::transform(sums.begin(), sums.end(), frame.Normals.begin(), Normalized);
+}
+
+void TUnrealMesh::Draw() {
+    if (Triangles.empty()) return;
+    const int shown = FrameShown();
+    if (shown < 0) return;
+    ComputeFrameNormals();
+    const TUnreal_FrameData& frame = Frames[static_cast<size_t>(shown)];
+    gl::Begin(GL_TRIANGLES);
+    for (const TUnrealTriangle& t : Triangles) {
+        if (t.Type > 4 || !CornersInside(t, frame.Vertices.size())) continue;
+        for (size_t k = 0; k < 3; ++k) {
+            const TUnrealVector& n = frame.Normals[t.Vertex[k]];
+            const TUnrealVector& p = frame.Vertices[t.Vertex[k]];
+            gl::TexCoord2f(t.Tex[k][0] / 255.0f, t.Tex[k][1] / 255.0f);
+            gl::Normal3f(n.X, n.Y, n.Z);
+            gl::Vertex3f(p.X, p.Y, p.Z);
+        }
+    }
+    gl::End();
+}

@@ -1,0 +1,58 @@
+// kestrel's window: a terrain read from a 3DS file under a textured sky dome, drawn in two passes
+// by compiled vertex programs (a banded fill, then thick outlines), with mouse look and flying.
+// Shader sources are watched while the program runs: an edited file is compiled and loaded
+// again; a compile error keeps the previous program and is shown on a line at the bottom.
+#pragma once
+
+#include "kestrel/ShaderWatch.h"
+#include "kestrel/gl3ds.h"
+#include "platform/Platform.h"
+#include "render/GLContext.h"
+#include "render/OpenGL.h"
+
+#include <cstdint>
+#include <string>
+
+class TGLForm : public platform::TForm {
+  public:
+    // DataFolder: the folder holding "texture/", "models/" and "shader/"; the program's folder
+    // unless a test gives another.
+    explicit TGLForm(std::string DataFolder = platform::ProgramFolder());
+
+    platform::TApplicationEvents* ApplicationEvents;
+    platform::TTimer* FPSTimer;
+    platform::TTimer* ShaderTimer;      // checks the shader files once a second
+    platform::TPanel* ShaderErrorPanel; // a line along the bottom, shown while a reload failed
+    platform::TLabel* ShaderErrorLabel; // on it: the compile error
+
+    void FormCreate();
+    void FormDestroy();
+    void FormKeyPress(char& Key);
+    void FormMouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y);
+    void FormMouseMove(platform::TShiftState Shift, int X, int Y);
+    void FormMouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y);
+    void ApplicationEventsIdle(bool& Done);
+    void FPSTimerTimer();
+    void ShaderTimerTimer();
+
+    float Pitch = 0, Yaw = 0;               // degrees
+    float PosX = 0, PosY = 0.25f, PosZ = 0; // the viewer
+    int8_t MoveDirection = 0;               // +1 forward, -1 backward, 0 still
+    uint16_t FrameCount = 0;                // frames since the last timer tick
+    platform::TPoint LastMouse;             // screen position after the last mouse handling
+    GLuint VertexPrograms[2] = {0, 0};      // fill pass, outline pass
+    TAll3DSMesh Model;
+    GLuint TerrainList = 0, SkyList = 0;
+    GLuint RampTexture = 0, SkyTexture = 0;
+    HDC DC = nullptr;
+    HGLRC RC = nullptr;
+
+  private:
+    std::string DataFolder;
+    TShaderWatch ShaderWatch;
+
+    void LoadVertexPrograms();
+    void DrawPass1();
+    void DrawPass2();
+    void ShowShaderError(const std::string& text);
+};

@@ -1,0 +1,30 @@
+// The terrain's vertex programs: varudazi source files compiled into ARB vertex programs and
+// handed to the driver. Needs a current context that offers ARB_vertex_program.
+#pragma once
+
+#include "render/OpenGL.h"
+
+#include <stdexcept>
+#include <string>
+
+// The driver refused a program text; the message is the driver's error text.
+class EVertexProgramError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file's lines, each followed by CR LF, as a string list gives its text. Raises
+// platform::EFOpenError when the file cannot be read.
+std::string ReadShaderSource(const std::string& fileName);
+
+// Compiles varudazi source into ARB program text with no parameter list, no message list and no
+// predefined symbols; a compile error raises the compiler's ESyntaxError.
+std::string CompileVertexProgram(const std::string& source);
+
+// Generates a program name, binds it to GL_VERTEX_PROGRAM_ARB and loads the text, without
+// looking at the driver's error position (start-up).
+GLuint LoadVertexProgram(const std::string& text);
+
+// As LoadVertexProgram, but a text the driver refuses raises EVertexProgramError with the
+// driver's message and leaves no program behind (reloading while the program runs).
+GLuint LoadCheckedVertexProgram(const std::string& text);

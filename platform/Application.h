@@ -1,0 +1,141 @@
+// The application: owns the main form's window, the main loop, timers, idle processing, the
+// common options and the controls overlay. A program is its form's event handlers:
+//
+//     int main(int argc, char** argv) {
+//         TGLForm form;                    // sets sizes, caption, controls and handlers
+//         return platform::Run(argc, argv, form);
+//     }
+//
+// The main loop, one pass (Step):
+//   1. every pending window-system event is dispatched to the form or to its controls;
+//      clicks on controls and menu items are delivered here, never from inside SwapBuffers;
+//   2. every enabled timer whose time has come fires once (a late timer fires once, not once per
+//      missed interval, and is then due Interval ms after now);
+//   3. the idle handlers (TApplicationEvents::OnIdle) run with Done = true; if every handler
+//      leaves Done true the loop waits for the next event or timer, otherwise the next pass
+//      follows at once, so frames follow one another. When the program has shown no frame for
+//      250 ms and is idle, the layer paints one itself (the form's Color and the controls), so
+//      that controls and dialogs stay usable and --frames ends even if the program never draws.
+// Times come from a TClock that tests replace; with a replaced clock Step never waits.
+//
+// Exceptions that escape a handler are shown by the default error report (a message box with the
+// application's title as caption and the exception text, with a full stop appended when the text
+// does not end in one) and the program goes on, as after an error in the create handler.
+#pragma once
+
+#include "platform/Options.h"
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+namespace platform {
+
+class TForm;
+
+// Milliseconds from an arbitrary origin; never goes backwards.
+class TClock {
+  public:
+    virtual ~TClock() = default;
+    virtual uint64_t Now() = 0;
+};
+
+// A clock that moves only when told to; for tests.
+class TManualClock : public TClock {
+  public:
+    uint64_t Now() override { return Time; }
+    void Advance(uint64_t ms) { Time += ms; }
+    uint64_t Time = 0;
+};
+
+class TApplication {
+  public:
+    // Caption of the default error report and of ShowMessage; the program's name unless the
+    // program sets another before Run.
+    std::string Title;
+
+    // Figures the program adds to the --bench line, e.g. BenchFigures["mtris_per_s"] = 11.2.
+    std::map<std::string, double> BenchFigures;
+
+    const TOptions& Options() const { return options; }
+    // The program's positional arguments.
+    const std::vector<std::string>& Arguments() const { return options.Arguments; }
+
+    // Ends the program after the handler that called it returns; the form's destroy event runs.
+    void Terminate();
+    bool Terminated() const { return terminated; }
+
+    // Frames swapped through SwapBuffers since start.
+    uint64_t FramesDrawn() const { return frames; }
+
+    // Replaces the clock (nullptr: the real clock). Set before Start.
+    void SetClock(TClock* clock);
+    uint64_t Now();
+
+    // The default error report for the exception being handled (or e).
+    void ShowException(const std::exception& e);
+    void HandleException(std::exception_ptr e);
+
+    // --- The loop, in pieces (Run does all of it; tests call the pieces) ---
+
+    // Opens the form's window with the options and runs its create event. A failure of the
+    // window system raises std::runtime_error with a one-line message; an exception from the
+    // create event is reported and the form stays open.
+    void Start(TForm& form, const TOptions& options);
+    // One pass of the main loop (see above); never waits.
+    void Step();
+    // Runs passes until the form closes or the application terminates, waiting for events when
+    // idle processing is done.
+    void Loop();
+    // True from Start until the form was closed, the application terminated or --frames reached.
+    bool Running() const;
+    // Runs the form's destroy event, writes the --screenshot, destroys the window, prints the
+    // --bench line (stdout); returns 0, or 1 when the screenshot could not be written (or no
+    // frame was ever shown), with one line on stderr.
+    int Finish();
+
+    TForm* MainForm() const { return form; }
+
+    // The layer's own state (defined inside the layer).
+    struct TState;
+
+    TApplication();
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+  private:
+    friend class TApplicationAccess;
+    friend void SwapBuffers(SDL_Window* dc);
+    TOptions options;
+    TForm* form = nullptr;
+    TClock* clock = nullptr;
+    bool terminated = false;
+    uint64_t frames = 0;
+    TState* state;
+};
+
+// The one application object of the process.
+TApplication& Application();
+
+// Parses the options, opens the form and runs the loop until the form closes; returns the exit
+// status: 0 after a normal close (also after --frames N), 1 when no display can be opened (one
+// line on stderr naming --offscreen) or the window cannot be made or the screenshot not written,
+// 2 for a malformed command line.
+int Run(int argc, const char* const* argv, TForm& form);
+inline int Run(int argc, char** argv, TForm& form) {
+    return Run(argc, const_cast<const char* const*>(argv), form);
+}
+
+// Shows the frame drawn on dc (the form's DC, also when drawn through a GL surface panel): draws
+// the controls overlay over it without disturbing the program's GL state (the overlay has a GL
+// context of its own on the same window), counts the frame for --frames, keeps the frame for
+// --screenshot, then swaps. Call it with the program's context current, as SwapBuffers(DC) on
+// Windows. A window that is not the form's is just swapped.
+void SwapBuffers(SDL_Window* dc);
+
+} // namespace platform

@@ -1,0 +1,82 @@
+// The controls overlay: a Dear ImGui context and a GL context of the layer's own on the form's
+// window. The controls are drawn over the program's frame with this context, so the program's GL
+// state (bound programs, textures, lighting, matrices, viewport, buffers) is never touched.
+// Input reaches the overlay from the loop, which decides what the form gets and what the
+// controls get.
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+#include <SDL.h>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+struct ImGuiContext;
+
+namespace platform {
+
+class TFileBrowser;
+
+class TOverlay {
+  public:
+    explicit TOverlay(SDL_Window* window);
+    ~TOverlay();
+    TOverlay(const TOverlay&) = delete;
+    TOverlay& operator=(const TOverlay&) = delete;
+
+    // False when no GL context could be made for it (nothing is drawn then).
+    bool Usable() const { return context != nullptr; }
+    // The overlay that is drawing now, for the controls' Draw.
+    static TOverlay* Current() { return current; }
+
+    // Input. Positions are client coordinates.
+    void MouseMoved(TPoint client);
+    void MouseLeft();
+    void MouseButton(TMouseButton button, bool down);
+    void Wheel(int notches);
+    void Key(SDL_Scancode scancode, bool down, unsigned shift);
+    void Text(const char* utf8);
+
+    // A pop-up menu or a dialog is open: all input goes to the overlay.
+    bool Modal() const;
+    // The point lies on a control the overlay draws (a GL surface panel is not one).
+    bool Hit(const TForm& form, TPoint client) const;
+    // Something to draw: visible controls, an open menu or a dialog.
+    bool HasContent(const TForm& form) const;
+
+    // Makes the overlay's context current on the window (the caller restores the previous one).
+    bool MakeCurrent();
+    // Draws the controls over the back buffer, with the overlay's context current; clear paints
+    // the form's colour first.
+    void Draw(TForm& form, double deltaSeconds, bool clear);
+
+    // For controls while drawing: a click to deliver after the frame, and picture textures.
+    void Queue(std::function<void()> action) { queued.push_back(std::move(action)); }
+    std::vector<std::function<void()>> TakeQueued();
+    void* Texture(const void* owner, uint64_t version, const TPicture& picture);
+
+    // The open-file dialog being shown, if any.
+    TFileBrowser* Browser = nullptr;
+
+  private:
+    void drawPopups(TWinControl& control);
+    SDL_Window* window;
+    SDL_GLContext context = nullptr;
+    ImGuiContext* imgui = nullptr;
+    unsigned fontTexture = 0;
+    struct TTexture {
+        unsigned Name = 0;
+        uint64_t Version = 0;
+        bool Used = false;
+    };
+    std::map<const void*, TTexture> textures;
+    std::vector<std::function<void()>> queued;
+    // Buttons pressed since the last frame: a press and release between two frames still counts.
+    bool down[3] = {}, pressed[3] = {};
+    static TOverlay* current;
+};
+
+} // namespace platform

@@ -1,0 +1,101 @@
+#include "platform/System.h"
+
+#include "platform/Application.h"
+#include "platform/Internal.h"
+
+#include <SDL.h>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+bool virtualCursor() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+} // namespace
+
+void SetClipboardText(const std::string& text) {
+    SDL_SetClipboardText(text.c_str());
+}
+
+std::string GetClipboardText() {
+    char* text = SDL_GetClipboardText();
+    std::string result = text ? text : "";
+    SDL_free(text);
+    return result;
+}
+
+TPoint GetCursorPos() {
+    if (virtualCursor()) return TApplicationAccess::State().cursor;
+    TPoint p;
+    SDL_GetGlobalMouseState(&p.X, &p.Y);
+    return p;
+}
+
+void SetCursorPos(int x, int y) {
+    if (!virtualCursor()) {
+        SDL_WarpMouseGlobal(x, y);
+        return;
+    }
+    TApplicationAccess::State().cursor = {x, y};
+    // The window system reports the move to the window under the cursor, as a real one does.
+    TForm* form = Application().MainForm();
+    if (!form || !form->Handle()) return;
+    const TPoint client = ScreenToClient(*form, {x, y});
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(form->Handle());
+    event.motion.x = client.X;
+    event.motion.y = client.Y;
+    SDL_PushEvent(&event);
+}
+
+std::string ProgramFolder() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) {
+        std::string exe(path, static_cast<size_t>(length));
+        return exe.substr(0, exe.find_last_of('/') + 1);
+    }
+    char* base = SDL_GetBasePath();
+    std::string folder = base ? base : "./";
+    SDL_free(base);
+    return folder;
+}
+
+uint64_t PerformanceCounter() {
+    return SDL_GetPerformanceCounter();
+}
+uint64_t PerformanceFrequency() {
+    return SDL_GetPerformanceFrequency();
+}
+
+bool SetSwapInterval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+std::vector<std::string> ReadLines(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+} // namespace platform

@@ -1,0 +1,106 @@
+#include "render/JPEGDecoder.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs size_t and FILE
+#include <jpeglib.h>
+
+namespace {
+
+// A Huffman-coded block costs at least two bits, so no real file holds more than 256 pixels per
+// byte; a header that claims far more belongs to a damaged file.
+constexpr uint64_t MaxPixelsPerByte = 1024;
+// Progressive files have a few scans; thousands only make decoding crawl.
+constexpr int MaxScans = 1000;
+
+struct TErrorManager {
+    jpeg_error_mgr Base;
+    std::jmp_buf Jump;
+    char Message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) {
+    auto* manager = reinterpret_cast<TErrorManager*>(cinfo->err);
+    cinfo->err->format_message(cinfo, manager->Message);
+    std::longjmp(manager->Jump, 1);
+}
+
+// Warnings (such as a file that ends early, whose rest is filled with grey) are not reported.
+void outputMessage(j_common_ptr) {}
+
+void checkScanCount(j_common_ptr cinfo) {
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->is_decompressor && dinfo->input_scan_number > MaxScans) {
+        std::snprintf(reinterpret_cast<TErrorManager*>(cinfo->err)->Message, JMSG_LENGTH_MAX,
+                      "Too many scans");
+        std::longjmp(reinterpret_cast<TErrorManager*>(cinfo->err)->Jump, 1);
+    }
+}
+
+// Every libjpeg call lives in this frame, which holds nothing with a destructor, so the jump
+// back from an error skips no clean-up. `image` is reached only through its pointer.
+bool decode(jpeg_decompress_struct* cinfo, TErrorManager* errors, jpeg_progress_mgr* progress,
+            std::span<const uint8_t> bytes, TDecodedImage* image) {
+    if (setjmp(errors->Jump)) return false;
+    jpeg_create_decompress(cinfo);
+    cinfo->progress = progress; // after creation, which clears everything but the error manager
+    jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
+        std::snprintf(errors->Message, JMSG_LENGTH_MAX, "No image in the file");
+        return false;
+    }
+    if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
+        std::snprintf(errors->Message, JMSG_LENGTH_MAX, "CMYK images are not supported");
+        return false;
+    }
+    const uint64_t pixelCount = uint64_t{cinfo->image_width} * cinfo->image_height;
+    if (pixelCount == 0 || pixelCount > bytes.size() * MaxPixelsPerByte ||
+        cinfo->image_width > MaxTextureSide || cinfo->image_height > MaxTextureSide) {
+        std::snprintf(errors->Message, JMSG_LENGTH_MAX, "Image size does not match the data");
+        return false;
+    }
+    cinfo->out_color_space = JCS_EXT_RGBA; // alpha 255; grey becomes red = green = blue
+    jpeg_start_decompress(cinfo);
+
+    const size_t width = cinfo->output_width;
+    const size_t height = cinfo->output_height;
+    const size_t stride = width * 4;
+    image->Width = static_cast<int>(width);
+    image->Height = static_cast<int>(height);
+    image->Format = TPixelFormat::RGBA;
+    image->Pixels.resize(stride * height);
+    // Row r of the picture (top first) lands in output row height - 1 - r.
+    while (cinfo->output_scanline < height) {
+        JSAMPROW rows[4];
+        const size_t next = cinfo->output_scanline;
+        const size_t count = std::min<size_t>(4, height - next);
+        for (size_t i = 0; i < count; ++i)
+            rows[i] = image->Pixels.data() + (height - 1 - (next + i)) * stride;
+        jpeg_read_scanlines(cinfo, rows, static_cast<JDIMENSION>(count));
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+} // namespace
+
+TDecodedImage DecodeJPEG(std::span<const uint8_t> bytes) {
+    jpeg_decompress_struct cinfo{};
+    TErrorManager errors{};
+    jpeg_progress_mgr progress{};
+    cinfo.err = jpeg_std_error(&errors.Base);
+    errors.Base.error_exit = errorExit;
+    errors.Base.output_message = outputMessage;
+    progress.progress_monitor = checkScanCount;
+
+    TDecodedImage image;
+    const bool ok = decode(&cinfo, &errors, &progress, bytes, &image);
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok) {
+        TDecodedImage failed;
+        failed.Error = TDecodeError::Corrupt;
+        failed.Detail = errors.Message;
+        return failed;
+    }
+    return image;
+}

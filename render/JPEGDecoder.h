@@ -1,0 +1,10 @@
+// Decoding of JPEG files with libjpeg-turbo into R G B A pixels (alpha 255), bottom row first.
+// Grey-scale images come out with red = green = blue. A decoder error never leaves the process:
+// it is returned as TDecodeError::Corrupt with the decoder's text.
+#pragma once
+
+#include "render/DecodedImage.h"
+
+#include <span>
+
+TDecodedImage DecodeJPEG(std::span<const uint8_t> bytes);

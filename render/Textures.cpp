@@ -1,0 +1,199 @@
+#include "render/Textures.h"
+
+#include "render/BMPDecoder.h"
+#include "render/JPEGDecoder.h"
+#include "render/MessageBoxHook.h"
+#include "render/TGADecoder.h"
+#include "render/TextureResources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const std::string DQ = "\"";
+
+bool fail(const std::string& text, const std::string& caption) {
+    ShowRenderMessageBox(text, caption);
+    return false;
+}
+
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::vector<uint8_t>> readFile(const std::string& fileName) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error)) return std::nullopt;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "rb"), std::fclose);
+    if (!file) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t count;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    if (std::ferror(file.get())) return std::nullopt;
+    return bytes;
+}
+
+// A resource is named after the file name up to its first ".".
+std::string resourceName(const std::string& fileName) {
+    return fileName.substr(0, fileName.find('.'));
+}
+
+bool isReadError(TDecodeError error) {
+    return error == TDecodeError::ShortHeader || error == TDecodeError::ShortPalette ||
+           error == TDecodeError::ShortData;
+}
+
+bool upload(const TDecodedImage& image, GLuint& texture, GLenum magFilter, GLenum minFilter,
+            bool compress) {
+    texture =
+        CreateTextureObject(static_cast<uint16_t>(image.Width), static_cast<uint16_t>(image.Height),
+                            image.Format == TPixelFormat::RGBA ? GL_RGBA : GL_RGB,
+                            image.Pixels.data(), magFilter, minFilter, compress);
+    return true;
+}
+
+} // namespace
+
+bool LoadTextureFile(const std::string& FileName, GLuint& Texture, bool LoadFromResource,
+                     GLenum MagFilter, GLenum MinFilter, bool Compress) {
+    if (FileName.size() < 4) return false;
+    std::string extension = FileName.substr(FileName.size() - 4);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (extension == ".BMP")
+        return LoadBMPTexture(FileName, Texture, LoadFromResource, MagFilter, MinFilter, Compress);
+    if (extension == ".JPG")
+        return LoadJPGTexture(FileName, Texture, LoadFromResource, MagFilter, MinFilter, Compress);
+    if (extension == ".TGA")
+        return LoadTGATexture(FileName, Texture, LoadFromResource, MagFilter, MinFilter, Compress);
+    return false;
+}
+
+bool LoadBMPTexture(const std::string& FileName, GLuint& Texture, bool LoadFromResource,
+                    GLenum MagFilter, GLenum MinFilter, bool Compress) {
+    std::optional<std::vector<uint8_t>> bytes;
+    if (LoadFromResource) {
+        bytes = FindTextureResource(resourceName(FileName), "BMP");
+        if (!bytes) return fail("File not found in resource - " + FileName, "BMP Texture");
+    } else {
+        bytes = readFile(FileName);
+        if (!bytes) return fail("Error opening " + FileName, "BMP Unit");
+    }
+    const TDecodedImage image = DecodeBMP(*bytes);
+    if (LoadFromResource && isReadError(image.Error))
+        return fail("Unable to read from resource - " + FileName, "BMP Unit");
+    switch (image.Error) {
+    case TDecodeError::None:
+        return upload(image, Texture, MagFilter, MinFilter, Compress);
+    case TDecodeError::ShortHeader:
+        return fail("Error reading bitmap header", "BMP Unit");
+    case TDecodeError::ShortPalette:
+        return fail("Error reading palette", "BMP Unit");
+    case TDecodeError::ShortData:
+        return fail("Error reading bitmap data", "BMP Unit");
+    case TDecodeError::BadSize:
+        return fail("Couldn't load " + DQ + FileName + DQ + ". Image size not supported.",
+                    "BMP Unit");
+    default:
+        return fail("Couldn't load " + DQ + FileName + DQ +
+                        ". Only uncompressed 24 bit BMP files supported.",
+                    "BMP Unit");
+    }
+}
+
+bool LoadJPGTexture(const std::string& FileName, GLuint& Texture, bool LoadFromResource,
+                    GLenum MagFilter, GLenum MinFilter, bool Compress) {
+    std::optional<std::vector<uint8_t>> bytes;
+    if (LoadFromResource) {
+        bytes = FindTextureResource(resourceName(FileName), "JPEG");
+        if (!bytes) return fail("File not found in resource - " + FileName, "JPG Texture");
+    } else {
+        bytes = readFile(FileName);
+    }
+    TDecodedImage image;
+    if (bytes) image = DecodeJPEG(*bytes);
+    if (!bytes || !image.Ok()) {
+        if (LoadFromResource)
+            return fail("Couldn't load JPG Resource - " + DQ + FileName + DQ, "BMP Unit");
+        return fail("Couldn't load JPG - " + DQ + FileName + DQ, "BMP Unit");
+    }
+    return upload(image, Texture, MagFilter, MinFilter, Compress);
+}
+
+bool LoadTGATexture(const std::string& FileName, GLuint& Texture, bool LoadFromResource,
+                    GLenum MagFilter, GLenum MinFilter, bool Compress) {
+    const std::string quoted = DQ + FileName + DQ;
+    std::optional<std::vector<uint8_t>> bytes;
+    if (LoadFromResource) {
+        bytes = FindTextureResource(resourceName(FileName), "TGA");
+        if (!bytes) return fail("File not found in resource - " + FileName, "TGA Texture");
+    } else {
+        std::error_code error;
+        if (!std::filesystem::exists(FileName, error))
+            return fail("File not found  - " + FileName, "TGA Texture");
+        bytes = readFile(FileName);
+        if (!bytes) return fail("Couldn't read file " + quoted + ".", "TGA File Error");
+    }
+    const TDecodedImage image = DecodeTGA(*bytes);
+    if (LoadFromResource && isReadError(image.Error))
+        return fail("Unable to read from resource - " + FileName, "BMP Unit");
+    switch (image.Error) {
+    case TDecodeError::None:
+        return upload(image, Texture, MagFilter, MinFilter, Compress);
+    case TDecodeError::UnsupportedType:
+        return fail("Couldn't load " + quoted + ". Only 24 and 32bit TGA supported.",
+                    "TGA File Error");
+    case TDecodeError::ColorMapped:
+        return fail("Couldn't load " + quoted + ". Colormapped TGA files not supported.",
+                    "TGA File Error");
+    case TDecodeError::UnsupportedDepth:
+        return fail("Couldn't load " + quoted + ". Only 24 and 32 bit TGA files supported.",
+                    "TGA File Error");
+    case TDecodeError::BadSize:
+        return fail("Couldn't load " + quoted + ". Image size not supported.", "TGA File Error");
+    default: // short header or data
+        return fail("Couldn't read file " + quoted + ".", "TGA File Error");
+    }
+}
+
+GLuint CreateTextureObject(uint16_t Width, uint16_t Height, GLenum Format, const void* Data,
+                           GLenum MagFilter, GLenum MinFilter, bool Compress) {
+    gl::Disable(GL_TEXTURE_1D);
+    gl::Disable(GL_TEXTURE_2D);
+    GLuint texture = 0;
+    gl::GenTextures(1, &texture);
+    if (Height == 0) return texture;
+
+    // Rows are packed without padding; the caller's unpack alignment is restored afterwards.
+    GLint alignment = 4;
+    gl::GetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (Height > 1) {
+        gl::Enable(GL_TEXTURE_2D);
+        gl::BindTexture(GL_TEXTURE_2D, texture);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(MagFilter));
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(MinFilter));
+        GLint internalFormat;
+        if (Format == GL_RGBA)
+            internalFormat = Compress ? GL_COMPRESSED_RGBA_ARB : GL_RGBA8;
+        else
+            internalFormat = Compress ? GL_COMPRESSED_RGB_ARB : GL_RGB8;
+        glu::Build2DMipmaps(GL_TEXTURE_2D, internalFormat, Width, Height, Format, GL_UNSIGNED_BYTE,
+                            Data);
+    } else {
+        gl::Enable(GL_TEXTURE_1D);
+        gl::BindTexture(GL_TEXTURE_1D, texture);
+        glu::Build1DMipmaps(GL_TEXTURE_1D, static_cast<GLint>(Format), Width, Format,
+                            GL_UNSIGNED_BYTE, Data);
+        gl::TexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl::TexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl::TexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    }
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    return texture;
+}

@@ -1,0 +1,166 @@
+// kestrel's window driven through the toolkit with a replaced clock, off-screen: the caption's
+// frame count, a client area without height, and shader edits picked up while it runs.
+#include "kestrel/MainForm.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data folder beside the tests: the built textures and model, and copies of the shaders that a
+// test may edit.
+fs::path MakeDataFolder() {
+    const fs::path bin = KESTREL_BIN_DIR;
+    const fs::path dir = fs::temp_directory_path() / "kestrel_form_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "shader");
+    fs::create_directory_symlink(fs::absolute(bin / "texture"), dir / "texture");
+    fs::create_directory_symlink(fs::absolute(bin / "models"), dir / "models");
+    for (const char* name : {"vshader_pass1.txt", "vshader_pass2.txt"})
+        fs::copy_file(bin / "shader" / name, dir / "shader" / name);
+    return dir;
+}
+
+class KestrelForm : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Data = MakeDataFolder();
+        Form = std::make_unique<TGLForm>(Data.string());
+        platform::Application().SetClock(&Clock);
+        Form->SetClientSize(320, 240); // small frames draw quickly
+        platform::TOptions options;
+        options.Offscreen = true;
+        platform::Application().Start(*Form, options);
+    }
+    void TearDown() override {
+        platform::Application().Finish();
+        platform::Application().SetClock(nullptr);
+        Form.reset();
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(Data);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            platform::Application().Step();
+    }
+    void EditShader(const char* name, const std::string& text) {
+        std::ofstream(Data / "shader" / name, std::ios::binary) << text;
+    }
+
+    platform::TMessageBoxCapture Boxes; // start-up errors would land here
+    platform::TManualClock Clock;
+    fs::path Data;
+    std::unique_ptr<TGLForm> Form;
+};
+
+TEST_F(KestrelForm, StartsWithoutErrorAndCountsFramesIntoTheCaption) {
+    EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Boxes[0].Text;
+    EXPECT_EQ(Form->Caption, "kestrel");
+    Frames(60);
+    Clock.Advance(1000);
+    Frames(1); // the timer fires before the pass draws its frame
+    EXPECT_EQ(Form->Caption, "kestrel [60fps]");
+    Frames(3);
+    Clock.Advance(1000);
+    Frames(1);
+    EXPECT_EQ(Form->Caption, "kestrel [4fps]");
+}
+
+TEST_F(KestrelForm, ClientAreaWithoutHeightDoesNotStopTheProgram) {
+    Form->Height = platform::FrameTop + platform::FrameBottom;
+    ASSERT_EQ(Form->ClientHeight(), 0);
+    bool done = true;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NO_THROW(Form->ApplicationEventsIdle(done));
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(platform::Application().Running());
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(KestrelForm, ButtonsFlyTheLastPressedWayAndAnyReleaseStops) {
+    using platform::mbLeft, platform::mbMiddle, platform::mbRight;
+    Form->FormMouseDown(mbLeft, 0, 10, 10);
+    EXPECT_EQ(Form->MoveDirection, 1);
+    Form->FormMouseDown(mbRight, 0, 10, 10);
+    EXPECT_EQ(Form->MoveDirection, -1);
+    Form->FormMouseDown(mbMiddle, 0, 10, 10);
+    EXPECT_EQ(Form->MoveDirection, -1);
+    Form->FormMouseUp(mbLeft, 0, 10, 10);
+    EXPECT_EQ(Form->MoveDirection, 0);
+
+    Form->FormMouseDown(mbLeft, 0, 10, 10);
+    Frames(1); // moves by 0.01 straight ahead: -z at yaw 0
+    EXPECT_FLOAT_EQ(Form->PosZ, -0.01f);
+    EXPECT_FLOAT_EQ(Form->PosY, 0.25f);
+}
+
+TEST_F(KestrelForm, MouseLookTurnsByTheMoveAndTheWrapDoesNotTurn) {
+    const int left = Form->Left, top = Form->Top;
+    platform::SetCursorPos(left + 100, top + 100);
+    Form->FormMouseMove(0, 0, 0);
+    const float pitch = Form->Pitch, yaw = Form->Yaw;
+    platform::SetCursorPos(left + 108, top + 96);
+    Form->FormMouseMove(0, 0, 0);
+    EXPECT_FLOAT_EQ(Form->Yaw, yaw + 2);
+    EXPECT_FLOAT_EQ(Form->Pitch, pitch - 1);
+
+    platform::SetCursorPos(left + 10, top + 96); // into the left band
+    Form->FormMouseMove(0, 0, 0);
+    const platform::TPoint wrapped{left + Form->ClientWidth() - 17, top + 96};
+    EXPECT_EQ(platform::GetCursorPos(), wrapped);
+    EXPECT_EQ(Form->LastMouse, wrapped);
+    const float afterBand = Form->Yaw;
+    Form->FormMouseMove(0, 0, 0); // the move event of the wrap itself
+    EXPECT_FLOAT_EQ(Form->Yaw, afterBand);
+}
+
+TEST_F(KestrelForm, EscapeClosesTheForm) {
+    char key = 'a';
+    Form->FormKeyPress(key);
+    EXPECT_TRUE(platform::Application().Running());
+    key = 27;
+    Form->FormKeyPress(key);
+    Frames(1);
+    EXPECT_FALSE(platform::Application().Running());
+}
+
+TEST_F(KestrelForm, EditedShaderIsReloadedAndABrokenOneKeepsTheOldProgram) {
+    ASSERT_TRUE(Boxes.Boxes.empty()) << Boxes.Boxes[0].Text;
+    Frames(1);
+    const GLuint fill = Form->VertexPrograms[0];
+    const GLuint outline = Form->VertexPrograms[1];
+
+    EditShader("vshader_pass1.txt", "program Broken;\r\nuses arb_vertex_program;\r\n"
+                                    "begin\r\n  result.position := nothing * 2\r\nend.\r\n");
+    Clock.Advance(1000);
+    Frames(1);
+    EXPECT_TRUE(Form->ShaderErrorPanel->Visible);
+    EXPECT_EQ(Form->ShaderErrorLabel->Caption.rfind("vshader_pass1.txt: [Error] Line 4:", 0), 0u)
+        << Form->ShaderErrorLabel->Caption;
+    EXPECT_EQ(Form->VertexPrograms[0], fill);
+    EXPECT_TRUE(gl::IsProgramARB(fill));
+    Frames(5); // the old program keeps drawing
+    EXPECT_TRUE(platform::Application().Running());
+
+    // Nothing changed on disk: the error stays, nothing is compiled again.
+    Clock.Advance(1000);
+    Frames(1);
+    EXPECT_TRUE(Form->ShaderErrorPanel->Visible);
+
+    EditShader("vshader_pass1.txt", "program Flat;\r\nuses arb_vertex_program;\r\nbegin\r\n"
+                                    "  result.position := matrixmult4(state.matrix.mvp, "
+                                    "vertex.position);\r\n"
+                                    "  result.color := vertex.color\r\nend.\r\n");
+    Clock.Advance(1000);
+    Frames(1);
+    EXPECT_FALSE(Form->ShaderErrorPanel->Visible);
+    EXPECT_NE(Form->VertexPrograms[0], fill);
+    EXPECT_TRUE(gl::IsProgramARB(Form->VertexPrograms[0]));
+    EXPECT_FALSE(gl::IsProgramARB(fill));
+    EXPECT_EQ(Form->VertexPrograms[1], outline);
+}
+
+} // namespace

@@ -1,0 +1,602 @@
+// The main loop under a replaced clock, on SDL's off-screen driver: timers, idle processing,
+// events, the controls overlay, frames, screenshots and error reports.
+#include "platform/Platform.h"
+#include "render/GLContext.h"
+#include "render/MessageBoxHook.h"
+#include "render/OpenGL.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+// A form that opens its context as the programs do and logs its events.
+class TTestForm : public TForm {
+  public:
+    TTestForm() {
+        Caption = "test";
+        SetClientSize(160, 120);
+        Idle = Add<TApplicationEvents>();
+        Idle->OnIdle = [this](bool& Done) {
+            log.push_back("idle");
+            if (!draw) return;
+            gl::Clear(GL_COLOR_BUFFER_BIT);
+            SwapBuffers(DC);
+            Done = false;
+        };
+        OnCreate = [this] {
+            DC = GetDC(Handle());
+            HPALETTE palette = nullptr;
+            RC = CreateGLContext(DC, DoubleBuffered, 32, 24, 0, 0, 0, 0, palette);
+            ActivateGLContext(DC, RC);
+            gl::ClearColor(1, 0, 0, 1);
+            if (failCreate) throw std::runtime_error("Wrong 3DS Version");
+        };
+        OnDestroy = [this] {
+            log.push_back(HandleAllocated() ? "destroy" : "destroy without window");
+            DeactivateGLContext();
+            DestroyGLContext(RC);
+        };
+        OnKeyDown = [this](uint16_t& Key, TShiftState) {
+            log.push_back("down " + std::to_string(Key));
+        };
+        OnKeyPress = [this](char& Key) { log.push_back("press " + std::to_string(int(Key))); };
+        OnMouseDown = [this](TMouseButton b, TShiftState s, int x, int y) {
+            log.push_back("mousedown " + std::to_string(b) + " " +
+                          std::to_string(s & ssLeft ? 1 : 0) + " " + std::to_string(x) + "," +
+                          std::to_string(y));
+        };
+        OnMouseUp = [this](TMouseButton b, TShiftState, int x, int y) {
+            log.push_back("mouseup " + std::to_string(b) + " " + std::to_string(x) + "," +
+                          std::to_string(y));
+        };
+        OnMouseMove = [this](TShiftState, int x, int y) {
+            log.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+        };
+    }
+    TApplicationEvents* Idle;
+    HDC DC = nullptr;
+    HGLRC RC = nullptr;
+    bool draw = false, failCreate = false;
+    std::vector<std::string> log;
+
+    std::vector<std::string> take(const std::string& prefix = "") {
+        std::vector<std::string> taken;
+        for (const std::string& entry : log)
+            if (entry.compare(0, prefix.size(), prefix) == 0 && entry != "idle")
+                taken.push_back(entry);
+        log.clear();
+        return taken;
+    }
+};
+
+class LoopTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Application().SetClock(&clock); }
+    void TearDown() override {
+        if (Application().MainForm()) Application().Finish();
+        Application().SetClock(nullptr);
+        SetMessageBoxesOffscreen(false);
+    }
+    void start(TForm& f, TOptions options = {}) {
+        options.Offscreen = true;
+        Application().Start(f, options);
+    }
+    void step(int times = 1, int ms = 0) {
+        for (int i = 0; i < times; ++i) {
+            clock.Advance(ms);
+            Application().Step();
+        }
+    }
+    void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+    void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        push(e);
+    }
+    // Moves to (x, y) and clicks there, drawing frames between the events.
+    void click(int x, int y) {
+        mouse(SDL_MOUSEMOTION, x, y);
+        step(2);
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        step(2);
+        mouse(SDL_MOUSEBUTTONUP, x, y);
+        step(3);
+    }
+    TManualClock clock;
+    TTestForm form;
+};
+
+struct TPNG {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Rgb;
+    const uint8_t* at(int x, int y) const { return &Rgb[(static_cast<size_t>(y) * Width + x) * 3]; }
+};
+
+TPNG readPNG(const std::string& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    TPNG png;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return png;
+    image.format = PNG_FORMAT_RGB;
+    png.Width = static_cast<int>(image.width);
+    png.Height = static_cast<int>(image.height);
+    png.Rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, png.Rgb.data(), 0, nullptr)) png = {};
+    return png;
+}
+
+std::string tempFile(const std::string& name) {
+    return (fs::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
+}
+} // namespace
+
+TEST_F(LoopTest, TimersAndIdleFireInOrderUnderTheReplacedClock) {
+    auto* a = form.Add<TTimer>();
+    a->Interval = 10;
+    a->OnTimer = [&] { form.log.push_back("A"); };
+    auto* b = form.Add<TTimer>();
+    b->Interval = 25;
+    b->OnTimer = [&] { form.log.push_back("B"); };
+    start(form);
+    form.log.clear();
+    step(); // arms the timers at 0
+    step(10, 5);
+    EXPECT_EQ(form.log, (std::vector<std::string>{"idle", "idle", "A", "idle", "idle", "A", "idle",
+                                                  "B", "idle", "A", "idle", "idle", "A", "idle",
+                                                  "idle", "A", "B", "idle"}));
+}
+
+TEST_F(LoopTest, LateTimerFiresOnceAndIsDueAnIntervalLater) {
+    int ticks = 0;
+    auto* t = form.Add<TTimer>();
+    t->Interval = 10;
+    t->OnTimer = [&] { ++ticks; };
+    start(form);
+    step();
+    step(1, 35);
+    EXPECT_EQ(ticks, 1);
+    step(1, 9);
+    EXPECT_EQ(ticks, 1);
+    step(1, 1);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(LoopTest, DisabledTimerStartsItsIntervalWhenEnabled) {
+    int ticks = 0;
+    auto* t = form.Add<TTimer>();
+    t->Interval = 10;
+    t->Enabled = false;
+    t->OnTimer = [&] { ++ticks; };
+    start(form);
+    step(4, 5);
+    EXPECT_EQ(ticks, 0);
+    t->Enabled = true;
+    step(); // noticed at 20
+    step(1, 9);
+    EXPECT_EQ(ticks, 0);
+    step(1, 1);
+    EXPECT_EQ(ticks, 1);
+    t->Interval = 30; // a new interval starts over
+    step(1, 10);
+    step(1, 29);
+    EXPECT_EQ(ticks, 1);
+    step(1, 1);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(LoopTest, HandlerExceptionsAreReportedAndTheProgramGoesOn) {
+    TMessageBoxCapture capture;
+    Application().Title = "kestrel";
+    form.failCreate = true;
+    auto* t = form.Add<TTimer>();
+    t->Interval = 10;
+    t->OnTimer = [] { throw std::runtime_error("Not a valid MD2 file!"); };
+    start(form);
+    step();
+    step(1, 10);
+    EXPECT_TRUE(Application().Running());
+    ASSERT_EQ(capture.Boxes.size(), 2u);
+    EXPECT_EQ(capture.Boxes[0].Caption, "kestrel");
+    EXPECT_EQ(capture.Boxes[0].Text, "Wrong 3DS Version.");
+    EXPECT_EQ(capture.Boxes[1].Text, "Not a valid MD2 file!");
+    Application().Title.clear();
+}
+
+TEST(MessageBoxes, OffscreenBoxIsOneLineOnStderrAndCapturesNest) {
+    SetMessageBoxesOffscreen(true);
+    testing::internal::CaptureStderr();
+    MessageBox("VBO-Size  = 5202000", "wren-Demo");
+    MessageBox("two\nlines", "Error");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "wren-Demo: VBO-Size  = 5202000\nError: two lines\n");
+    {
+        TMessageBoxCapture outer;
+        {
+            TMessageBoxCapture inner;
+            SetMessageBoxTitle("heron");
+            ShowMessage("inner");
+            ASSERT_EQ(inner.Boxes.size(), 1u);
+            EXPECT_EQ(inner.Boxes[0].Caption, "heron");
+        }
+        MessageBox("outer", "c");
+        ASSERT_EQ(outer.Boxes.size(), 1u);
+        EXPECT_EQ(outer.Boxes[0].Text, "outer");
+    }
+    SetMessageBoxesOffscreen(false);
+}
+
+TEST_F(LoopTest, FramesCloseTheFormAndTheScreenshotHasTheClientSize) {
+    form.draw = true;
+    auto* panel = form.Add<TPanel>();
+    panel->SetBounds(0, 0, 40, 120);
+    TOptions options;
+    options.Frames = 3;
+    options.Screenshot = tempFile("shot.png");
+    options.Bench = true;
+    start(form, options);
+    for (int i = 0; i < 10 && Application().Running(); ++i)
+        step();
+    EXPECT_FALSE(Application().Running());
+    EXPECT_EQ(Application().FramesDrawn(), 3u);
+    Application().BenchFigures["mtris_per_s"] = 1.5;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Application().Finish(), 0);
+    const std::string bench = testing::internal::GetCapturedStdout();
+    Application().BenchFigures.clear();
+    EXPECT_EQ(bench.rfind("{\"frames\":3,\"seconds\":", 0), 0u) << bench;
+    EXPECT_NE(bench.find(",\"mtris_per_s\":1.5}\n"), std::string::npos) << bench;
+    EXPECT_EQ(form.take("destroy"), (std::vector<std::string>{"destroy"}));
+
+    const TPNG png = readPNG(options.Screenshot);
+    fs::remove(options.Screenshot);
+    ASSERT_EQ(png.Width, 160);
+    ASSERT_EQ(png.Height, 120);
+    const uint8_t* inPanel = png.at(10, 60);
+    EXPECT_EQ(std::vector<int>(inPanel, inPanel + 3), (std::vector<int>{212, 208, 200}));
+    const uint8_t* cleared = png.at(100, 60);
+    EXPECT_EQ(std::vector<int>(cleared, cleared + 3), (std::vector<int>{255, 0, 0}));
+}
+
+TEST_F(LoopTest, ScreenshotWithoutAnyFrameFails) {
+    TOptions options;
+    options.Screenshot = tempFile("none.png");
+    start(form, options);
+    testing::internal::CaptureStderr();
+    form.Close();
+    EXPECT_EQ(Application().Finish(), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no frame was drawn"), std::string::npos);
+    EXPECT_FALSE(fs::exists(options.Screenshot));
+}
+
+TEST_F(LoopTest, FormWithoutFramesIsPaintedByTheLayer) {
+    start(form);
+    step();
+    EXPECT_EQ(Application().FramesDrawn(), 0u);
+    step(1, 250);
+    EXPECT_EQ(Application().FramesDrawn(), 1u);
+}
+
+TEST_F(LoopTest, OverlayLeavesTheProgramsGLStateAlone) {
+    auto* button = form.Add<TButton>();
+    button->SetBounds(10, 10, 60, 24);
+    button->Caption = "Open";
+    start(form);
+    GLuint texture = 0;
+    gl::GenTextures(1, &texture);
+    gl::BindTexture(GL_TEXTURE_2D, texture);
+    gl::Viewport(10, 20, 30, 40);
+    gl::Enable(GL_LIGHTING);
+    gl::Disable(GL_BLEND);
+    gl::PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    gl::MatrixMode(GL_PROJECTION);
+    gl::LoadIdentity();
+    gl::Scalef(2, 3, 4);
+    gl::EnableClientState(GL_NORMAL_ARRAY);
+
+    SwapBuffers(form.DC);
+
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), form.RC);
+    GLint value[4] = {};
+    gl::GetIntegerv(GL_TEXTURE_BINDING_2D, value);
+    EXPECT_EQ(static_cast<GLuint>(value[0]), texture);
+    gl::GetIntegerv(GL_VIEWPORT, value);
+    EXPECT_EQ(std::vector<GLint>(value, value + 4), (std::vector<GLint>{10, 20, 30, 40}));
+    EXPECT_TRUE(gl::IsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(gl::IsEnabled(GL_BLEND));
+    EXPECT_FALSE(gl::IsEnabled(GL_SCISSOR_TEST));
+    EXPECT_TRUE(gl::IsEnabled(GL_NORMAL_ARRAY));
+    EXPECT_FALSE(gl::IsEnabled(GL_VERTEX_ARRAY));
+    gl::GetIntegerv(GL_POLYGON_MODE, value);
+    EXPECT_EQ(value[0], GL_LINE);
+    gl::GetIntegerv(GL_MATRIX_MODE, value);
+    EXPECT_EQ(value[0], GL_PROJECTION);
+    GLfloat matrix[16];
+    gl::GetFloatv(GL_PROJECTION_MATRIX, matrix);
+    EXPECT_EQ(matrix[5], 3.0f);
+    EXPECT_EQ(GLActivationDepth(), 1);
+}
+
+TEST_F(LoopTest, ClicksGoToControlsAndTheFormGetsTheRest) {
+    form.draw = true;
+    auto* button = form.Add<TButton>();
+    button->SetBounds(10, 10, 60, 24);
+    int clicks = 0;
+    button->OnClick = [&] {
+        ++clicks;
+        button->Caption = "clicked";
+    };
+    start(form);
+    click(20, 20);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(form.take("mouse"), std::vector<std::string>{});
+    click(100, 100);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(form.take("mouse"),
+              (std::vector<std::string>{"mousedown 0 1 100,100", "mouseup 0 100,100"}));
+}
+
+TEST_F(LoopTest, ListBoxClickSelectsTheLineUnderTheMouse) {
+    form.draw = true;
+    auto* list = form.Add<TListBox>();
+    list->SetBounds(0, 0, 100, 100);
+    list->Items = {"stand", "run", "attack"};
+    std::vector<int> picked;
+    list->OnClick = [&] { picked.push_back(list->ItemIndex); };
+    start(form);
+    click(30, 6);
+    click(30, 6 + 17);
+    EXPECT_EQ(picked, (std::vector<int>{0, 1}));
+}
+
+TEST_F(LoopTest, DropDownToolButtonOpensItsMenuAndItemsClick) {
+    form.draw = true;
+    auto* bar = form.Add<TToolBar>();
+    auto* menu = form.Add<TPopupMenu>();
+    std::vector<int> chosen;
+    for (int k = 0; k < 3; ++k)
+        menu->Add("sequence " + std::to_string(k), [&, k] { chosen.push_back(k); });
+    auto* openButton = bar->Add<TToolButton>();
+    openButton->Caption = "O";
+    auto* sequences = bar->Add<TToolButton>();
+    sequences->Style = TToolButtonStyle::DropDown;
+    sequences->DropdownMenu = menu;
+    sequences->Hint = "Select Animationsequence";
+    start(form);
+    step(2);
+    EXPECT_EQ(sequences->Left, 23);
+    click(sequences->Left + 8, 10);
+    // The menu opens below the button; its second item lies one line below the first.
+    click(sequences->Left + 30, 2 + 22 + 8 + 6 + 17);
+    EXPECT_EQ(chosen, (std::vector<int>{1}));
+}
+
+TEST_F(LoopTest, KeysAndWheelReachTheForm) {
+    std::vector<std::string> wheel;
+    bool handle = false;
+    form.OnMouseWheel = [&](TShiftState, int delta, TPoint, bool& handled) {
+        wheel.push_back("wheel " + std::to_string(delta));
+        handled = handle;
+    };
+    form.OnMouseWheelDown = [&](TShiftState, TPoint, bool&) { wheel.push_back("down"); };
+    form.OnMouseWheelUp = [&](TShiftState, TPoint, bool&) { wheel.push_back("up"); };
+    start(form);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    push(e);
+    e = {};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, "iI");
+    push(e);
+    e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = -2;
+    push(e);
+    step();
+    EXPECT_EQ(form.take(),
+              (std::vector<std::string>{"down 27", "press 27", "press 105", "press 73"}));
+    EXPECT_EQ(wheel, (std::vector<std::string>{"wheel -240", "down", "down"}));
+    wheel.clear();
+    handle = true;
+    e.wheel.y = 1;
+    push(e);
+    step();
+    EXPECT_EQ(wheel, (std::vector<std::string>{"wheel 120"}));
+}
+
+TEST_F(LoopTest, VirtualCursorMovesAndTheFormHearsIt) {
+    form.SetBounds(192, 110, form.Width, form.Height);
+    start(form);
+    form.log.clear();
+    SetCursorPos(form.Left + FrameLeft + 50, form.Top + FrameTop + 60);
+    EXPECT_EQ(GetCursorPos(), (TPoint{form.Left + FrameLeft + 50, form.Top + FrameTop + 60}));
+    step();
+    EXPECT_EQ(form.take("move"), (std::vector<std::string>{"move 50,60"}));
+}
+
+TEST_F(LoopTest, ClipboardKeepsTheText) {
+    start(form);
+    SetClipboardText("1170450");
+    EXPECT_EQ(GetClipboardText(), "1170450");
+}
+
+TEST_F(LoopTest, CloseAndTerminateEndTheLoopAndDestroyRunsOnce) {
+    for (bool terminate : {false, true}) {
+        TTestForm other;
+        start(other);
+        step();
+        if (terminate)
+            Application().Terminate();
+        else
+            other.Close();
+        EXPECT_FALSE(Application().Running());
+        EXPECT_EQ(Application().Finish(), 0);
+        EXPECT_EQ(other.take("destroy"), (std::vector<std::string>{"destroy"}));
+        EXPECT_FALSE(other.HandleAllocated());
+    }
+}
+
+TEST_F(LoopTest, CaptionChangesReachTheWindow) {
+    start(form);
+    form.Caption = "kestrel [60fps]";
+    step();
+    EXPECT_STREQ(SDL_GetWindowTitle(form.Handle()), "kestrel [60fps]");
+}
+
+TEST(Run, MalformedCommandLineExitsWithTwo) {
+    TTestForm form;
+    const char* argv[] = {"plover", "--frames", "x"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::Run(3, argv, form), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("plover: --frames", 0), 0u);
+    EXPECT_FALSE(form.HandleAllocated());
+}
+
+TEST(Run, NoDisplayWithoutOffscreenExitsWithOneAndNamesTheOption) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    TTestForm form;
+    const char* argv[] = {"wren"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::Run(1, argv, form), 1);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error.rfind("wren: ", 0), 0u) << error;
+    EXPECT_NE(error.find("--offscreen"), std::string::npos);
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line";
+}
+
+TEST_F(LoopTest, OpenDialogKeepsTheLoopRunningUntilCancelled) {
+    form.draw = true;
+    auto* dialog = form.Add<TOpenDialog>();
+    dialog->Filter = "UnrealScript (*.uc)|*.uc";
+    auto* button = form.Add<TButton>();
+    button->SetBounds(10, 10, 60, 24);
+    std::vector<std::string> results;
+    button->OnClick = [&] {
+        const uint64_t before = Application().FramesDrawn();
+        SDL_Event escape{};
+        escape.type = SDL_KEYDOWN;
+        escape.key.keysym.sym = SDLK_ESCAPE;
+        escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        int idles = 0;
+        form.Idle->OnIdle = [&](bool& Done) { // the program goes on drawing under the dialog
+            if (++idles == 5) SDL_PushEvent(&escape);
+            gl::Clear(GL_COLOR_BUFFER_BIT);
+            SwapBuffers(form.DC);
+            Done = false;
+        };
+        results.push_back(dialog->Execute() ? "chosen" : "cancelled");
+        results.push_back(Application().FramesDrawn() - before >= 4 ? "drawn" : "not drawn");
+    };
+    start(form);
+    click(20, 20);
+    EXPECT_EQ(results, (std::vector<std::string>{"cancelled", "drawn"}));
+    EXPECT_TRUE(Application().Running());
+    EXPECT_EQ(form.take("press"), std::vector<std::string>{}); // Escape went to the dialog
+}
+
+TEST_F(LoopTest, OpenDialogEndsWhenTheProgramCloses) {
+    form.draw = true;
+    auto* dialog = form.Add<TOpenDialog>();
+    auto* button = form.Add<TButton>();
+    button->SetBounds(10, 10, 60, 24);
+    int answers = 0;
+    bool chosen = true;
+    button->OnClick = [&] {
+        chosen = dialog->Execute();
+        ++answers;
+    };
+    TOptions options;
+    options.Frames = 30;
+    start(form, options);
+    click(20, 20);
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(chosen);
+    EXPECT_FALSE(Application().Running());
+}
+
+TEST_F(LoopTest, ImagesShowTheirPictures) {
+    form.draw = true;
+    auto* image = form.Add<TImage>();
+    image->SetBounds(0, 0, 40, 40);
+    image->Stretch = true;
+    TPicture picture;
+    picture.Width = picture.Height = 2;
+    for (int i = 0; i < 4; ++i)
+        picture.Pixels.insert(picture.Pixels.end(), {0, 0, 255, 255});
+    image->SetPicture(picture);
+    auto* logo = form.Add<TImage>();
+    logo->SetBounds(100, 0, 0, 0);
+    logo->AutoSize = true;
+    picture.Width = 4;
+    picture.Height = 1;
+    picture.Pixels.assign(16, 255); // white
+    logo->SetPicture(picture);
+    EXPECT_EQ((TRect{logo->Left, logo->Top, logo->Width, logo->Height}), (TRect{100, 0, 4, 1}));
+    TOptions options;
+    options.Frames = 2;
+    options.Screenshot = tempFile("image.png");
+    start(form, options);
+    for (int i = 0; i < 5 && Application().Running(); ++i)
+        step();
+    EXPECT_EQ(Application().Finish(), 0);
+    const TPNG png = readPNG(options.Screenshot);
+    fs::remove(options.Screenshot);
+    ASSERT_EQ(png.Width, 160);
+    const uint8_t* blue = png.at(20, 20);
+    EXPECT_EQ(std::vector<int>(blue, blue + 3), (std::vector<int>{0, 0, 255}));
+    const uint8_t* white = png.at(101, 0);
+    EXPECT_EQ(std::vector<int>(white, white + 3), (std::vector<int>{255, 255, 255}));
+    const uint8_t* below = png.at(101, 2);
+    EXPECT_EQ(std::vector<int>(below, below + 3), (std::vector<int>{255, 0, 0}));
+}
+
+TEST_F(LoopTest, RenderingSupportMessagesBecomeMessageBoxes) {
+    TMessageBoxCapture capture;
+    start(form);
+    ShowRenderMessageBox("Couldn't find texture: terrain.jpg", "ERROR");
+    ASSERT_EQ(capture.Boxes.size(), 1u);
+    EXPECT_EQ(capture.Boxes[0].Caption, "ERROR");
+    EXPECT_EQ(capture.Boxes[0].Text, "Couldn't find texture: terrain.jpg");
+}
+
+TEST_F(LoopTest, WheelOverAGLSurfacePanelReachesTheFormButNotOverAControl) {
+    form.draw = true;
+    auto* panel = form.Add<TPanel>();
+    panel->Align = TAlign::Client;
+    panel->GLSurface = true;
+    auto* list = form.Add<TListBox>();
+    list->SetBounds(0, 0, 50, 50);
+    int notches = 0;
+    form.OnMouseWheelUp = [&](TShiftState, TPoint, bool&) { ++notches; };
+    start(form);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    for (TPoint at : {TPoint{100, 100}, TPoint{10, 10}}) {
+        mouse(SDL_MOUSEMOTION, at.X, at.Y);
+        push(wheel);
+        step(2);
+    }
+    EXPECT_EQ(notches, 1);
+}

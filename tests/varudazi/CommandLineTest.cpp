@@ -1,0 +1,89 @@
+// The command-line tool: exit status, standard output, standard error and the -D, -o and
+// --params options.
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int Status;
+    std::string Out, Err;
+};
+
+class CommandLine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() /
+              ("varudazi_cli_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(Dir / name, std::ios::binary) << bytes;
+        return Dir / name;
+    }
+
+    TRun Run(const std::string& arguments) {
+        std::string command = std::string("\"") + VARUDAZI_CLI + "\" " + arguments + " >\"" +
+                              (Dir / "out").string() + "\" 2>\"" + (Dir / "err").string() + "\"";
+        int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(Dir / "out"),
+                ReadFile(Dir / "err")};
+    }
+
+    fs::path Dir;
+};
+
+const char* const Program =
+    "program t;\nuses arb_vertex_program;\nconst k: single = 2;\nparam p: vec4;\n"
+    "begin\n{$ifdef TWICE}result.color := p * 2;{$else}result.color := p;{$endif}\nend.\n";
+
+TEST_F(CommandLine, WritesTheProgramAndTheHints) {
+    fs::path file = Write("a.txt", Program);
+    TRun run = Run("\"" + file.string() + "\"");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "!!ARBvp1.0\r\nPARAM p=program.local[0];\r\nMOV result.color,p;\r\nEND\r\n");
+    EXPECT_EQ(run.Err,
+              "[Hint] Line 3: Variable \"k\" declared but never used\n"
+              "[Warning] Line 8: Variable \"result.position\" might not have been initialized\n");
+}
+
+TEST_F(CommandLine, LineEndingsDefinesOutputFileAndParameters) {
+    std::string crOnly = Program;
+    for (char& c : crOnly)
+        if (c == '\n') c = '\r';
+    fs::path file = Write("cr.txt", crOnly);
+    TRun run = Run("-D TWICE -o \"" + (Dir / "prog.txt").string() + "\" \"" + file.string() + "\"");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(
+        ReadFile(Dir / "prog.txt"),
+        "!!ARBvp1.0\r\nPARAM p=program.local[0];\r\nMUL result.color,p,{2,2,2,2}.w;\r\nEND\r\n");
+    run = Run("--params \"" + file.string() + "\"");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "k 0\np 0\n");
+}
+
+TEST_F(CommandLine, CompileErrorsAndUnreadableFiles) {
+    fs::path file = Write("bad.txt", "program t;\nuses arb_vertex_program;\nbegin x := 1; end.\n");
+    TRun run = Run("-o \"" + (Dir / "none.txt").string() + "\" \"" + file.string() + "\"");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "[Error] Line 3:Undeclared Identifier: \"x\"\n");
+    EXPECT_FALSE(fs::exists(Dir / "none.txt"));
+    run = Run("\"" + (Dir / "missing.txt").string() + "\"");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err, "");
+    run = Run("--help");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("usage: varudazi"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// Locale-independent number conversion and small text helpers for the compiler.
+#include "Numbers.h"
+
+#include <charconv>
+#include <cmath>
+
+std::string FormatNumber(double value) {
+    if (value == 0) value = 0; // no "-0"
+    char buffer[64];
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return std::string(buffer, result.ptr);
+}
+
+bool ParseInteger(const std::string& text, int32_t& value) {
+    if (text.empty()) return false;
+    if (text[0] == '$') {
+        if (text.size() == 1 || text.size() > 9) return false;
+        uint32_t hex = 0;
+        auto result = std::from_chars(text.data() + 1, text.data() + text.size(), hex, 16);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+        value = static_cast<int32_t>(hex);
+        return true;
+    }
+    const char* first = text.data();
+    if (*first == '+') ++first;
+    int32_t decimal = 0;
+    auto result = std::from_chars(first, text.data() + text.size(), decimal, 10);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+    value = decimal;
+    return true;
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+    if (!text.empty() && text[0] == '$') {
+        int32_t hex = 0;
+        if (!ParseInteger(text, hex)) return false;
+        value = hex;
+        return true;
+    }
+    std::string plain = text;
+    if (!plain.empty() && plain.back() == '.') plain += '0';
+    const char* first = plain.data();
+    if (*first == '+') ++first;
+    auto result = std::from_chars(first, plain.data() + plain.size(), value);
+    return result.ec == std::errc() && result.ptr == plain.data() + plain.size() &&
+           std::isfinite(value);
+}
+
+static char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+static char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        c = Lower(c);
+    return text;
+}
+
+std::string UpperCase(std::string text) {
+    for (char& c : text)
+        c = Upper(c);
+    return text;
+}
+
+std::string Trim(const std::string& text) {
+    size_t first = 0, last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return text.substr(first, last - first);
+}

@@ -1,0 +1,148 @@
+// The compiler driver: compiles in order (bindings, parse, code generation, usage checks,
+// optimizer, binding aliases), writes the program text, handles the $regcount and $optimize
+// directives and keeps the message list. CompileShader chooses the target from the uses clause.
+#include "PascalShader.h"
+
+#include "FragmentProgram.h"
+#include "Numbers.h"
+#include "Optimizer.h"
+#include "VertexProgram.h"
+
+namespace {
+// ARB programs hold at most a few thousand instructions; far beyond that the input is hostile.
+constexpr size_t MaxCommands = 65536;
+} // namespace
+
+TPascalShader::TPascalShader() = default;
+TPascalShader::~TPascalShader() = default;
+
+void TPascalShader::Compile(const std::string& source, const std::vector<std::string>* defines,
+                            bool parseHeader) {
+    ParseHeader = parseHeader;
+    SourceText = source;
+    FillReservedWords();
+    RegisterBindings();
+    OptimizeOn = true;
+    RegCountOn = false;
+    Scanner = std::make_unique<TScanner>(
+        SourceText, defines,
+        [this](const std::string& text, int32_t line) { HandleDirective(text, line); });
+    ParseProgram();
+    Generate();
+}
+
+void TPascalShader::HandleDirective(const std::string& text, int32_t line) {
+    if (!ApplyDirective(text)) {
+        TTokenInfo at;
+        at.Line = line;
+        throw ESyntaxError(ErrorPrefix(at) + "Invalid compiler directive \"" + text + "\"");
+    }
+}
+
+bool TPascalShader::ApplyDirective(const std::string& text) {
+    if (SameText(text, "$regcount+"))
+        RegCountOn = true;
+    else if (SameText(text, "$regcount-"))
+        RegCountOn = false;
+    else if (SameText(text, "$optimize+"))
+        OptimizeOn = true;
+    else if (SameText(text, "$optimize-"))
+        OptimizeOn = false;
+    else
+        return false;
+    return true;
+}
+
+void TPascalShader::RegisterBindings() {
+    RegisterMatrixBindings();
+    RegisterBaseBindings();
+}
+
+std::string TPascalShader::TargetIntrinsic(TExpression*, const std::string&) {
+    return {};
+}
+void TPascalShader::WriteOptions() {}
+void TPascalShader::UseUnit(const std::string&) {}
+
+void TPascalShader::AddMessage(int32_t line, const std::string& kind, const std::string& text) {
+    TMessage message{kind + " Line " + std::to_string(line) + ": " + text, line};
+    auto it = Messages.begin();
+    while (it != Messages.end() && it->Line <= line)
+        ++it;
+    Messages.insert(it, std::move(message));
+}
+
+void TPascalShader::AddCommand(const std::string& opcode, const std::string& dest,
+                               const std::string& src1, const std::string& src2,
+                               const std::string& src3) {
+    if (Commands.size() >= MaxCommands) {
+        TTokenInfo at = CurrentStatement ? CurrentStatement->Token : Scanner->GetTokenInfo();
+        throw ESyntaxError(ErrorPrefix(at) + "Program too long");
+    }
+    Commands.push_back({opcode, dest, src1, src2, src3, CurrentStatement});
+}
+
+int32_t TPascalShader::CurrentLine() const {
+    return Scanner ? Scanner->Line() : 0;
+}
+
+void TPascalShader::Generate() {
+    CompileStatement(MainBlock);
+    CheckUsage(*this);
+    Optimize(*this);
+    MarkUsedSymbols(*this);
+    ApplyBindingAliases();
+    EmitLine(Header);
+    WriteOptions();
+    WriteVaryings();
+    WriteParams();
+    WriteTemps();
+    WriteCommands();
+    EmitLine("END");
+}
+
+void TPascalShader::EmitLine(const std::string& line) {
+    Output += line;
+    Output += "\r\n";
+}
+
+void TPascalShader::WriteCommands() {
+    for (const TARBCommand& command : Commands)
+        if (!command.Opcode.empty()) EmitLine(CommandText(command));
+}
+
+void CompileShader(const std::string& source, TParamList* params, TMessageList* messages,
+                   const std::vector<std::string>* defines, std::string& output) {
+    enum { NoTarget, Vertex, Fragment } target = NoTarget;
+    {
+        TScanner selection(source, defines);
+        while (selection.Kind() != tkUses && selection.Kind() != tkEndOfFile)
+            selection.NextToken();
+        if (selection.Kind() == tkUses) {
+            do {
+                selection.NextToken();
+                std::string name = LowerCase(selection.Text());
+                if (name == "arb_fragment_program")
+                    target = Fragment;
+                else if (name == "arb_vertex_program")
+                    target = Vertex;
+                selection.Expect(tkIdentifier);
+                selection.CheckToken({tkSemicolon, tkComma});
+            } while (selection.Kind() != tkSemicolon);
+        }
+    }
+    if (target == NoTarget) throw ESyntaxError("Invalid unit");
+    output.clear();
+    std::unique_ptr<TPascalShader> shader;
+    if (target == Vertex)
+        shader = TVertexProgram::Create(source, defines, true);
+    else
+        shader = TFragmentProgram::Create(source, defines, true);
+    output = shader->Output;
+    if (params)
+        for (const auto& symbol : shader->Symbols)
+            if (!symbol->IsBuiltin && symbol->SymbolKind == skParameter)
+                params->push_back({symbol->Name, symbol->Index});
+    if (messages)
+        messages->insert(messages->end(), shader->Messages.begin(), shader->Messages.end());
+}

@@ -1,0 +1,220 @@
+// TPascalShader: one compilation of a varudazi program into ARB program text. A compiler
+// object exists only for a program that compiled: the targets' Create functions construct it
+// and compile at once, raising ESyntaxError with the first error. Its data is public so that
+// the usage checks and the optimizer (free functions over a compiled object) can work on it.
+// The methods are implemented phase by phase: Declarations.cpp, Expressions.cpp,
+// Statements.cpp, BuiltIns.cpp, Bindings.cpp; this file's driver is PascalShader.cpp.
+#pragma once
+
+#include "Expressions.h"
+#include "InstructionList.h"
+#include "Scanner.h"
+#include "Statements.h"
+#include "Symbols.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One hint or warning: "[Hint] Line 3: text", with its line number.
+struct TMessage {
+    std::string Text;
+    int32_t Line = 0;
+};
+using TMessageList = std::vector<TMessage>;
+
+// One entry of CompileShader's parameter list: a parameter or constant name and its index.
+struct TParamEntry {
+    std::string Name;
+    int32_t Index = 0;
+};
+using TParamList = std::vector<TParamEntry>;
+
+class TPascalShader {
+  public:
+    virtual ~TPascalShader();
+    TPascalShader(const TPascalShader&) = delete;
+    TPascalShader& operator=(const TPascalShader&) = delete;
+
+    // ---- State -------------------------------------------------------------------------
+    std::vector<std::unique_ptr<TSymbolInfo>> Symbols;
+    std::vector<std::unique_ptr<TExpression>> ExprNodes; // every expression node made
+    std::vector<std::unique_ptr<TStatement>> StmtNodes;  // every statement node made
+    std::vector<std::unique_ptr<TFunctionInfo>> Functions;
+    TStack ExprStack;
+    std::unique_ptr<TScanner> Scanner;
+    TStatement* MainBlock = nullptr;
+    std::vector<std::string> FreeTemps;
+    int32_t NextParamIndex = 0;
+    std::vector<std::string> MatrixNames;
+    std::vector<std::string> WithPrefixes;
+    int32_t ScopeBase = 0;
+    std::string Output;
+    TCommandList Commands;
+    std::vector<std::string> ReservedWords;
+    std::string CondReg, InvCondReg, SelectReg;
+    std::string ScopePrefix;
+    std::string SourceText;
+    bool ParseHeader = true;
+    bool OptimizeOn = true;
+    bool RegCountOn = false;
+    std::vector<std::vector<bool>> Interference;
+    TMessageList Messages;
+    TStatement* CurrentStatement = nullptr;
+    bool AllowDiscard = false;
+    bool AllowVarying = true;
+    bool AllowSat = false;
+    bool UseCmpSelect = false;
+    TSymbolKind VaryingKind = skOutput;
+    std::string Header;
+    int32_t ParseDepth = 0;         // nesting of expressions and statements being parsed
+    int64_t CompiledStatements = 0; // statements compiled, unrolled copies included
+
+    // ---- Driver (PascalShader.cpp) --------------------------------------------------------
+    // Adds "[Hint] Line n: text" (kind "[Hint]" or "[Warning]") in line order.
+    void AddMessage(int32_t line, const std::string& kind, const std::string& text);
+    void AddCommand(const std::string& opcode, const std::string& dest, const std::string& src1,
+                    const std::string& src2 = {}, const std::string& src3 = {});
+    // Line of the last token read (the end of the program once parsing is done).
+    int32_t CurrentLine() const;
+
+    // ---- Symbol table (Declarations.cpp) ----------------------------------------------------
+    // Lookup through the with-prefixes and the routine scope, as code generation sees names.
+    TSymbolInfo* FindSymbol(const std::string& name) const;
+    // The first symbol of exactly this name (without regard to case), ignoring scopes.
+    TSymbolInfo* FindSymbolByName(const std::string& name) const;
+    TFunctionInfo* FindFunction(const std::string& name) const;
+    std::string ResolveMatrixName(const std::string& name) const;
+    bool IsRecordPrefix(const std::string& name) const;
+    std::string ResolveWithPrefix(const std::string& name) const;
+    std::string AllocTemp();
+    void ReleaseTemp(const std::string& operand);
+    // Removes a symbol from the table (the vertex target's result.position).
+    void RemoveSymbol(const std::string& name);
+
+  protected:
+    TPascalShader();
+    // Compiles the source: called by the targets' Create right after construction.
+    void Compile(const std::string& source, const std::vector<std::string>* defines,
+                 bool parseHeader);
+
+    // ---- Virtual operations ------------------------------------------------------------
+    virtual void RegisterBindings();
+    // Target built-ins: returns the result operand, or empty when the name is not one.
+    virtual std::string TargetIntrinsic(TExpression* call, const std::string& dest);
+    virtual bool ApplyDirective(const std::string& text);
+    virtual void WriteOptions();
+    virtual void UseUnit(const std::string& name);
+
+  public:
+    // ---- Driver ----------------------------------------------------------------------------
+    void HandleDirective(const std::string& text, int32_t line);
+    void Generate();
+    void EmitLine(const std::string& line);
+    void WriteCommands();
+
+    // ---- Declarations (Declarations.cpp) ---------------------------------------------------
+    void FillReservedWords();
+    bool IsReserved(const std::string& name) const;
+    void ParseProgram();
+    void ParseVarSection(TFunctionInfo* routine);
+    void ParseConstSection(TFunctionInfo* routine);
+    void ParseParamSection();
+    void ParseVaryingSection();
+    void ParseRoutine();
+    void ParseLocalDecls(TFunctionInfo* routine);
+    void ParseFormalParams(TFunctionInfo* routine);
+    void ParseVarDecl(TFunctionInfo* routine);
+    void ParseConstDecl(TFunctionInfo* routine);
+    void ParseParamDecl();
+    void ParseVaryingDecl();
+    std::string ReadIdent();
+    void SetSymbolType(TSymbolInfo* symbol, const std::string& typeName);
+    TSymbolInfo* NewSymbol(const TTokenInfo& token, const std::string& name, TSymbolKind kind);
+    void CheckNewName(const TTokenInfo& token);
+    int32_t ReadArrayBound();
+    void WriteVaryings();
+    void WriteParams();
+    void WriteTemps();
+
+    // ---- Expressions (Expressions.cpp) -----------------------------------------------------
+    TExpression* NewExpression(const TTokenInfo& token);
+    TExpression* NewNumber(const TTokenInfo& where, double value);
+    TExpression* NewIntegerNode(const TTokenInfo& where, const std::string& text);
+    TExpression* NewFloat(const TTokenInfo& where, const std::string& text);
+    TExpression* NewCall(const TTokenInfo& where, const std::string& name,
+                         std::vector<TExpression*> args);
+    TExpression* ParseExpression();
+    TExpression* ParseName();
+    void Reduce(TExpression* op, size_t base);
+    void Resolve(TExpression* node);
+    std::string RebuildName(TExpression* node);
+    int32_t EvalIntConst(TExpression* node);
+    bool IsIntegerExpr(TExpression* node);
+    TExpression* Fold(TExpression* node);
+    TExpression* FoldNode(TExpression* node);
+    TExpression* CopyExpression(TExpression* node);
+    std::string CompileExpression(TExpression* node, const std::string& dest = {});
+    std::string CompilePrefix(TExpression* node, const std::string& dest);
+    std::string CompileInfix(TExpression* node, const std::string& dest);
+    std::string ConstantText(TExpression* node) const;
+    // A number node's text as written into the output (hexadecimal literals in decimal).
+    static std::string NumberText(const TExpression* node);
+    bool SameTree(const TExpression* a, const TExpression* b) const;
+    TSymbolInfo* QuietSymbol(TExpression* node);
+    [[noreturn]] static void Fail(const TTokenInfo& token, const std::string& text);
+    static std::string SatSuffix(const TExpression* node);
+    std::string ExpandRoutine(TFunctionInfo* routine, TExpression* call, const std::string& dest,
+                              bool statement);
+
+    // ---- Statements (Statements.cpp) -------------------------------------------------------
+    TStatement* NewStatement(const TTokenInfo& token);
+    TStatement* ParseStatement();
+    TStatement* ParseCompound();
+    TStatement* ParseSimpleStatement();
+    TStatement* ParseWith();
+    TStatement* ParseDiscard();
+    TStatement* ParseIf();
+    TStatement* ParseFor();
+    void CompileStatement(TStatement* statement);
+    TStatement* CopyStatement(TStatement* statement);
+    void CompileAssignment(TStatement* statement);
+    void CompileIf(TStatement* statement);
+    void CompileFor(TStatement* statement);
+
+    // ---- Built-ins (BuiltIns.cpp) ----------------------------------------------------------
+    // A call in an expression or in statement position; returns its operand (" " for a
+    // routine call without value).
+    std::string CompileCall(TExpression* call, const std::string& dest, bool statement);
+    std::string CompileBuiltIn(TExpression* call, const std::string& dest);
+
+    // ---- Bindings (Bindings.cpp) -----------------------------------------------------------
+    void RegisterMatrixBindings();
+    void RegisterBaseBindings();
+    TSymbolInfo* AddBinding(const std::string& name, TSymbolKind kind,
+                            const std::string& alias = {});
+    void ApplyBindingAliases();
+
+  private:
+    std::unordered_map<std::string, TSymbolInfo*> SymbolIndex; // lower-case name -> first symbol
+    std::unordered_map<std::string, bool> ReservedIndex;
+    std::unordered_map<std::string, std::string> MatrixIndex; // lower-case name -> name
+    int32_t TempSearchStart = 0;
+    void IndexSymbol(TSymbolInfo* symbol);
+
+  public:
+    void RebuildSymbolIndex();
+    bool IsMatrixName(const std::string& name) const;
+};
+
+// Sets Used on every symbol named by a remaining instruction (and on the first element of
+// arrays whose elements are named); clears it on all others.
+void MarkUsedSymbols(TPascalShader& shader);
+
+// Compiles source text: chooses the target from the uses clause, compiles, and hands back the
+// output text, the parameter list and the messages. Output is left untouched when no target is
+// named ("Invalid unit"), and is empty after any other error. Raises ESyntaxError.
+void CompileShader(const std::string& source, TParamList* params, TMessageList* messages,
+                   const std::vector<std::string>* defines, std::string& output);
