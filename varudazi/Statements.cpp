@@ -251,6 +251,10 @@ void TPascalShader::CompileAssignment(TStatement* statement) {
         if (symbol->SymbolKind == skOutput)
             Fail(statement->Token, "Variable ist writeonly: " + Quoted(target->SourceName));
         const std::string t = target->Name;
+        // The blend reads the target under its own write mask; a source swizzle has one or four
+        // letters, so a mask of two or three reads the whole register instead.
+        const std::string suffix = OperandSuffix(t);
+        const std::string read = suffix.empty() || IsSourceSwizzle(suffix) ? t : StripSuffix(t);
         auto isTarget = [&](const TExpression* node) {
             return node->Kind() == tkIdentifier && !node->HasArgs && SameText(node->SourceName, t);
         };
@@ -268,10 +272,10 @@ void TPascalShader::CompileAssignment(TStatement* statement) {
         }
         if (other) {
             std::string e = CompileExpression(other);
-            AddCommand("MAD" + SatSuffix(value), t, e, subtract ? Negate(CondReg) : CondReg, t);
+            AddCommand("MAD" + SatSuffix(value), t, e, subtract ? Negate(CondReg) : CondReg, read);
         } else if (UseCmpSelect) {
             std::string v = CompileExpression(value);
-            AddCommand("CMP", t, SelectReg, v, t);
+            AddCommand("CMP", t, SelectReg, v, read);
             ReleaseTemp(v);
         } else {
             std::string v = CompileExpression(value);
@@ -282,8 +286,8 @@ void TPascalShader::CompileAssignment(TStatement* statement) {
                 AddCommand("MOV", copy, v);
                 v = copy;
             }
-            AddCommand("MUL", t, t, InvCondReg);
-            AddCommand("MAD", t, v, CondReg, t);
+            AddCommand("MUL", t, read, InvCondReg);
+            AddCommand("MAD", t, v, CondReg, read);
             ReleaseTemp(v);
         }
     }

@@ -76,6 +76,17 @@ inline const std::vector<TOutputCase>& OutputCases() {
          "SLT temp0.w,s.w,{1,1,1,1}.w;\nSUB temp1,1,temp0.w;\nSUB "
          "temp2,{0.5,0.5,0.5,0.5},temp0.w;\n"
          "MUL temp3,{2,2,2,2}.w,x;\nCMP x,temp2,temp3,x;\nCMP x,-temp2,s.w,x;\nEND\n"},
+        {"MaskedTargetUnderCondition",
+         Unoptimized(Vertex("var x, e: vec4; s: single;\nbegin if s < 1 then x.xy := e else x.yz "
+                            ":= x.yz + e; end.")),
+         "!!ARBvp1.0\nTEMP x;\nTEMP e;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nSLT "
+         "temp0.w,s.w,{1,1,1,1}.w;\nSUB temp1,1,temp0.w;\nMUL x.xy,x,temp1;\nMAD "
+         "x.xy,e,temp0.w,x;\nMAD x.yz,e,temp1,x;\nEND\n"},
+        {"FragmentMaskedSelect",
+         Unoptimized(Fragment("var x, e: vec4; s: single;\nbegin if s < 1 then x.xyz := e; end.")),
+         "!!ARBfp1.0\nTEMP x;\nTEMP e;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nTEMP temp2;\nSLT "
+         "temp0.w,s.w,{1,1,1,1}.w;\nSUB temp1,1,temp0.w;\nSUB temp2,{0.5,0.5,0.5,0.5},temp0.w;\n"
+         "CMP x.xyz,temp2,e,x;\nEND\n"},
         {"Discard",
          Unoptimized(Fragment("var s: single;\nbegin discard; if s < 1 then discard; end.")),
          "!!ARBfp1.0\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nTEMP temp2;\nKIL {-1,-1,-1,-1};\n"
