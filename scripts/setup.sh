@@ -25,6 +25,6 @@ fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja $CMAKE_ARGS >/dev/null
 fi
-cmake --build "$BUILD_DIR" | grep -v '^\[' || true
+cmake --build "$BUILD_DIR" | grep -v -e '^\[' -e '^ninja: no work to do'  || true
 # cmake --build's status is hidden by the filter above; ask again so a failure stops here
 cmake --build "$BUILD_DIR" >/dev/null 2>&1 || { cmake --build "$BUILD_DIR"; exit 1; }
