@@ -1,5 +1,6 @@
 #include "kestrel/gl3ds.h"
 
+#include "render/ByteReader.h"
 #include "render/OpenGL.h"
 
 #include <algorithm>
@@ -45,59 +46,22 @@ constexpr size_t ChunkHeaderSize = 6;
 constexpr size_t MeshNameLength = 19;
 constexpr size_t MaterialTextLength = 254;
 
-// The one reader of the file's bytes: little-endian values at a position that never passes
-// Limit (the end of the chunk being read). A read that does not fit fails and reads nothing.
-class TByteReader {
-  public:
-    explicit TByteReader(std::span<const uint8_t> data) : Data(data), Limit(data.size()) {}
+bool ReadVector(TByteReader& in, TVector3f& v) {
+    if (in.Remaining() < 12) return false;
+    in.ReadF32LE(v.x);
+    in.ReadF32LE(v.y);
+    in.ReadF32LE(v.z);
+    return true;
+}
 
-    std::span<const uint8_t> Data;
-    size_t Pos = 0;
-    size_t Limit;
-
-    size_t Left() const { return Limit > Pos ? Limit - Pos : 0; }
-
-    bool U8(uint8_t& value) {
-        if (Left() < 1) return false;
-        value = Data[Pos++];
-        return true;
-    }
-    bool U16(uint16_t& value) {
-        if (Left() < 2) return false;
-        value = static_cast<uint16_t>(Data[Pos] | Data[Pos + 1] << 8);
-        Pos += 2;
-        return true;
-    }
-    bool U32(uint32_t& value) {
-        if (Left() < 4) return false;
-        value = static_cast<uint32_t>(Data[Pos]) | static_cast<uint32_t>(Data[Pos + 1]) << 8 |
-                static_cast<uint32_t>(Data[Pos + 2]) << 16 |
-                static_cast<uint32_t>(Data[Pos + 3]) << 24;
-        Pos += 4;
-        return true;
-    }
-    bool F32(float& value) {
-        uint32_t bits;
-        if (!U32(bits)) return false;
-        std::memcpy(&value, &bits, sizeof value);
-        return true;
-    }
-    bool Vector(TVector3f& v) {
-        if (Left() < 12) return false;
-        F32(v.x);
-        F32(v.y);
-        F32(v.z);
-        return true;
-    }
-    // Bytes up to and including a zero byte (or the limit); keeps the first maxLength.
-    std::string Text(size_t maxLength) {
-        std::string text;
-        uint8_t c;
-        while (U8(c) && c != 0)
-            if (text.size() < maxLength) text.push_back(static_cast<char>(c));
-        return text;
-    }
-};
+// Bytes up to and including a zero byte (or the limit); keeps the first maxLength.
+std::string ReadText(TByteReader& in, size_t maxLength) {
+    std::string text;
+    uint8_t c;
+    while (in.ReadU8(c) && c != 0)
+        if (text.size() < maxLength) text.push_back(static_cast<char>(c));
+    return text;
+}
 
 std::string UpperCase(std::string text) {
     for (char& c : text)
@@ -133,31 +97,31 @@ class T3DSReader {
 
     // Reads and handles one chunk header; false at the end of the data.
     bool NextChunk() {
-        while (!Open.empty() && In.Pos >= Open.back())
+        while (!Open.empty() && In.Position() >= Open.back())
             Open.pop_back();
-        const size_t parentEnd = Open.empty() ? In.Data.size() : Open.back();
-        In.Limit = parentEnd;
-        if (In.Pos >= In.Data.size()) return false;
-        const size_t start = In.Pos;
+        const size_t parentEnd = Open.empty() ? In.Size() : Open.back();
+        In.SetLimit(parentEnd);
+        if (In.Position() >= In.Size()) return false;
+        const size_t start = In.Position();
         uint16_t id;
         uint32_t length;
-        if (!In.U16(id) || !In.U32(length) || length < ChunkHeaderSize) {
+        if (!In.ReadU16LE(id) || !In.ReadU32LE(length) || length < ChunkHeaderSize) {
             // No whole header, or a length that cannot frame a chunk: the rest of the parent
             // cannot be read.
-            In.Pos = parentEnd;
-            return parentEnd < In.Data.size();
+            In.Seek(parentEnd);
+            return parentEnd < In.Size();
         }
         // A chunk reaching past its parent or the data is cut at that point.
         const size_t end = std::min<size_t>(parentEnd, start + length);
-        In.Limit = end;
+        In.SetLimit(end);
         if (Handle(id))
             Open.push_back(end); // entered: its sub-chunks follow
         else
-            In.Pos = end;
+            In.Seek(end);
         return !Stopped;
     }
 
-    // Handles a chunk whose data starts at In.Pos; true when the chunk is entered.
+    // Handles a chunk whose data starts at In.Position(); true when the chunk is entered.
     bool Handle(uint16_t id) {
         switch (id) {
         case MainChunk:
@@ -167,14 +131,14 @@ class T3DSReader {
             return true;
         case VersionChunk: {
             uint32_t version;
-            if (In.U32(version)) Model.Version = static_cast<int32_t>(version);
+            if (In.ReadU32LE(version)) Model.Version = static_cast<int32_t>(version);
             Stopped = Model.Version != 3; // reading stops
             return false;
         }
         case NamedObject:
             Model.Meshes.emplace_back();
             MeshIndex = Model.Meshes.size();
-            Model.Meshes.back().Name = In.Text(MeshNameLength);
+            Model.Meshes.back().Name = ReadText(In, MeshNameLength);
             return true;
         case TriangleMesh:
             if (!Mesh()) return false;
@@ -197,7 +161,7 @@ class T3DSReader {
             Model.Materials.emplace_back();
             MaterialIndex = Model.Materials.size() - 1;
             ++Model.MaterialCount;
-            Model.Materials.back().Name = In.Text(MaterialTextLength);
+            Model.Materials.back().Name = ReadText(In, MaterialTextLength);
             return false;
         case AmbientColor:
         case DiffuseColor:
@@ -222,7 +186,7 @@ class T3DSReader {
             }
             return false;
         case MapFileName:
-            if (T3DSMaterial* m = Material()) m->MapName = In.Text(MaterialTextLength);
+            if (T3DSMaterial* m = Material()) m->MapName = ReadText(In, MaterialTextLength);
             return false;
         case MapUScale:
         case MapVScale:
@@ -235,7 +199,7 @@ class T3DSReader {
                                : id == MapUOffset ? &m->UOffset
                                : id == MapVOffset ? &m->VOffset
                                                   : &m->MapAngle;
-                In.F32(*field);
+                In.ReadF32LE(*field);
             }
             return false;
         case ObjectNode:
@@ -243,7 +207,7 @@ class T3DSReader {
             return true;
         case NodePivot: {
             TVector3f pivot;
-            if (NodeCount > 0 && NodeCount <= Model.Meshes.size() && In.Vector(pivot))
+            if (NodeCount > 0 && NodeCount <= Model.Meshes.size() && ReadVector(In, pivot))
                 Model.Meshes[NodeCount - 1].Pivot = pivot;
             return false;
         }
@@ -255,15 +219,15 @@ class T3DSReader {
     // A count followed by items of itemSize bytes: the count, cut to the items present.
     size_t Count(size_t itemSize) {
         uint16_t n = 0;
-        In.U16(n);
-        return std::min<size_t>(n, In.Left() / itemSize);
+        In.ReadU16LE(n);
+        return std::min<size_t>(n, In.Remaining() / itemSize);
     }
 
     void ReadVertices(T3DSMesh& mesh) {
         const size_t n = Count(12);
         mesh.Vertices.resize(n);
         for (TVector3f& v : mesh.Vertices)
-            In.Vector(v);
+            ReadVector(In, v);
         mesh.VertexCount = static_cast<int32_t>(n);
     }
 
@@ -272,10 +236,10 @@ class T3DSReader {
         mesh.Indices.resize(3 * n);
         for (size_t f = 0; f < n; ++f) {
             uint16_t a = 0, b = 0, c = 0, flags = 0;
-            In.U16(a);
-            In.U16(b);
-            In.U16(c);
-            In.U16(flags);
+            In.ReadU16LE(a);
+            In.ReadU16LE(b);
+            In.ReadU16LE(c);
+            In.ReadU16LE(flags);
             mesh.Indices[3 * f] = c;
             mesh.Indices[3 * f + 1] = b;
             mesh.Indices[3 * f + 2] = a;
@@ -284,14 +248,14 @@ class T3DSReader {
     }
 
     void ReadFaceMaterials(T3DSMesh& mesh) {
-        const std::string name = In.Text(SIZE_MAX);
+        const std::string name = ReadText(In, SIZE_MAX);
         mesh.MaterialNames.push_back(name);
         mesh.FaceMaterials.resize(mesh.IndexCount / 3);
         const size_t material = Find3DSMaterial(Model, name);
         const size_t n = Count(2);
         for (size_t i = 0; i < n; ++i) {
             uint16_t face = 0;
-            In.U16(face);
+            In.ReadU16LE(face);
             if (face < mesh.FaceMaterials.size() && material <= UINT16_MAX)
                 mesh.FaceMaterials[face] = static_cast<uint16_t>(material);
         }
@@ -301,8 +265,8 @@ class T3DSReader {
         const size_t n = Count(8);
         mesh.TexCoords.resize(n);
         for (TTexCoord2f& t : mesh.TexCoords) {
-            In.F32(t.u);
-            In.F32(t.v);
+            In.ReadF32LE(t.u);
+            In.ReadF32LE(t.v);
         }
     }
 
@@ -310,11 +274,11 @@ class T3DSReader {
         TColor3f color;
         if (bytes) {
             uint8_t r, g, b;
-            if (!In.U8(r) || !In.U8(g) || !In.U8(b)) return;
+            if (!In.ReadU8(r) || !In.ReadU8(g) || !In.ReadU8(b)) return;
             color = {r / 256.0f, g / 256.0f, b / 256.0f};
         } else {
             TVector3f v;
-            if (!In.Vector(v)) return;
+            if (!ReadVector(In, v)) return;
             color = {v.x, v.y, v.z};
         }
         TColor3f* target = m.AmbientTarget    ? &m.Ambient

@@ -4,15 +4,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 class TByteReader {
   public:
-    explicit TByteReader(std::span<const uint8_t> data) : Data(data) {}
+    explicit TByteReader(std::span<const uint8_t> data) : Data(data), Limit(data.size()) {}
 
     size_t Position() const { return Pos; }
     size_t Size() const { return Data.size(); }
-    size_t Remaining() const { return Data.size() - Pos; }
+    // Bytes that can still be read: up to the limit, which is the end of the data unless a
+    // parser of nested records narrows it to the end of the record being read.
+    size_t Remaining() const { return Limit > Pos ? Limit - Pos : 0; }
+    void SetLimit(size_t limit) { Limit = limit < Data.size() ? limit : Data.size(); }
 
     bool Seek(uint64_t position) {
         if (position > Data.size()) return false;
@@ -50,6 +54,12 @@ class TByteReader {
         Pos += 4;
         return true;
     }
+    bool ReadF32LE(float& value) {
+        uint32_t raw;
+        if (!ReadU32LE(raw)) return false;
+        std::memcpy(&value, &raw, sizeof value);
+        return true;
+    }
     bool ReadI32LE(int32_t& value) {
         uint32_t raw;
         if (!ReadU32LE(raw)) return false;
@@ -59,5 +69,6 @@ class TByteReader {
 
   private:
     std::span<const uint8_t> Data;
+    size_t Limit;
     size_t Pos = 0;
 };

@@ -1,4 +1,5 @@
 // The Unreal mesh parsers, sequences, frame stepping and normals, without OpenGL.
+#include "CommaLocale.h"
 #include "UnrealMeshFixtures.h"
 
 #include <clocale>
@@ -89,44 +90,6 @@ TEST(ExtractStr, KeyAtTheEndOfTheLineRaises) {
         EXPECT_STREQ(e.what(), "ExtractStr->Could not extract string!");
     }
 }
-
-// A locale whose decimal separator is a comma, for the C library and for C++ streams, while it
-// lives. When no such C locale is installed, one is compiled into a temporary folder with
-// localedef (where the tool and the locale sources are present).
-class TCommaLocale {
-  public:
-    TCommaLocale() : OldCpp(std::locale()), OldC(std::setlocale(LC_ALL, nullptr)) {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"})
-            if (std::setlocale(LC_ALL, name)) {
-                CLocale = name;
-                break;
-            }
-        if (!CLocale) {
-            const std::string command = "localedef -i de_DE -f UTF-8 '" +
-                                        (Compiled.Path / "de_DE.UTF-8").string() +
-                                        "' >/dev/null 2>&1";
-            if (std::system(command.c_str()) == 0) {
-                ::setenv("LOCPATH", Compiled.Path.c_str(), 1);
-                if (std::setlocale(LC_ALL, "de_DE.UTF-8")) CLocale = "de_DE.UTF-8";
-            }
-        }
-        struct Comma : std::numpunct<char> {
-            char do_decimal_point() const override { return ','; }
-        };
-        std::locale::global(std::locale(std::locale::classic(), new Comma));
-    }
-    ~TCommaLocale() {
-        std::locale::global(OldCpp);
-        std::setlocale(LC_ALL, OldC.c_str());
-        ::unsetenv("LOCPATH");
-    }
-    std::optional<std::string> CLocale; // the C locale set, when one could be had
-
-  private:
-    TTempFolder Compiled;
-    std::locale OldCpp;
-    std::string OldC;
-};
 
 TEST(DotStrToFloat, ReadsADotInACommaLocale) {
     TCommaLocale comma;

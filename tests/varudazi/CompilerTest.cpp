@@ -1,9 +1,11 @@
 // The compiler as a whole: exact messages of compile errors (with their line numbers) and the
 // exact text of small programs, written with $optimize- so that the code is seen as generated.
+#include "CommaLocale.h"
 #include "OutputCases.h"
 #include "TestSupport.h"
 
 #include <clocale>
+
 #include <gtest/gtest.h>
 #include <locale>
 
@@ -325,13 +327,15 @@ TEST(CompilerNumbers, IndependentOfTheStreamLocale) {
 }
 
 TEST(CompilerNumbers, IndependentOfTheLocale) {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE"))
-        GTEST_SKIP() << "no locale with a decimal comma";
-    TCompiled compiled = CompileText(Unoptimized(Vertex("var v: vec4;\nbegin v.x := 1 / 2; end.")));
-    EXPECT_NE(Lines(compiled.Output).find("MOV v.x,{0.5,0.5,0.5,0.5}.w;"), std::string::npos);
-    std::setlocale(LC_ALL, saved.c_str());
+    TCommaLocale comma;
+    if (!comma.CLocale) GTEST_SKIP() << "no locale with a decimal comma";
+    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
+    TCompiled compiled =
+        CompileText(Unoptimized(Vertex("var v: vec4;\nbegin v.x := 1 / 2; v.y := 7.5; end.")));
+    EXPECT_NE(
+        Lines(compiled.Output).find("MOV v.x,{0.5,0.5,0.5,0.5}.w;\nMOV v.y,{7.5,7.5,7.5,7.5}.w;"),
+        std::string::npos)
+        << compiled.Output;
 }
 
 } // namespace
