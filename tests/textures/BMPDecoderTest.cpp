@@ -1,4 +1,5 @@
 #include "render/BMPDecoder.h"
+#include "ByteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +7,6 @@
 #include <vector>
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
 
 struct TBMPHeader {
     int32_t Width = 1;
@@ -29,20 +21,20 @@ struct TBMPHeader {
 // File header and info header (padded to InfoSize bytes), then `rest`.
 std::vector<uint8_t> bmpFile(const TBMPHeader& h, const std::vector<uint8_t>& rest) {
     std::vector<uint8_t> out = {'B', 'M'};
-    put32(out, static_cast<uint32_t>(14 + h.InfoSize + rest.size()));
-    put32(out, 0);
-    put32(out, 14 + h.InfoSize + h.ClrUsed * 4);
-    put32(out, h.InfoSize);
-    put32(out, static_cast<uint32_t>(h.Width));
-    put32(out, static_cast<uint32_t>(h.Height));
-    put16(out, 1);
-    put16(out, h.BitCount);
-    put32(out, h.Compression);
-    put32(out, h.SizeImage);
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, h.ClrUsed);
-    put32(out, 0);
+    Put32(out, static_cast<uint32_t>(14 + h.InfoSize + rest.size()));
+    Put32(out, 0);
+    Put32(out, 14 + h.InfoSize + h.ClrUsed * 4);
+    Put32(out, h.InfoSize);
+    Put32(out, static_cast<uint32_t>(h.Width));
+    Put32(out, static_cast<uint32_t>(h.Height));
+    Put16(out, 1);
+    Put16(out, h.BitCount);
+    Put32(out, h.Compression);
+    Put32(out, h.SizeImage);
+    Put32(out, 2835);
+    Put32(out, 2835);
+    Put32(out, h.ClrUsed);
+    Put32(out, 0);
     out.resize(14 + std::max<uint32_t>(h.InfoSize, 40), 0);
     out.insert(out.end(), rest.begin(), rest.end());
     return out;

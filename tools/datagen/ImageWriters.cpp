@@ -1,4 +1,5 @@
 #include "ImageWriters.h"
+#include "ByteWriter.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -21,16 +22,6 @@ void checkImage(const TImage& image, const char* writer, bool greyAllowed = fals
         static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height) * image.Channels;
     if (image.Pixels.size() != expected)
         throw std::invalid_argument(std::string(writer) + ": pixel buffer size does not match");
-}
-
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
 }
 
 // Source row of output row `row` when rows are stored bottom-up.
@@ -99,10 +90,10 @@ std::vector<uint8_t> EncodeTGA(const TImage& image, bool rle) {
     out.push_back(0);            // no colour map
     out.push_back(rle ? 10 : 2); // true colour, run-length encoded or not
     out.insert(out.end(), 5, 0); // colour-map specification
-    put16(out, 0);               // x origin
-    put16(out, 0);               // y origin
-    put16(out, static_cast<uint32_t>(image.Width));
-    put16(out, static_cast<uint32_t>(image.Height));
+    Put16(out, 0);               // x origin
+    Put16(out, 0);               // y origin
+    Put16(out, static_cast<uint32_t>(image.Width));
+    Put16(out, static_cast<uint32_t>(image.Height));
     out.push_back(static_cast<uint8_t>(image.Channels * 8));
     out.push_back(image.Channels == 4 ? 8 : 0); // alpha bits; origin bottom-left
     for (int row = 0; row < image.Height; ++row) {
@@ -127,21 +118,21 @@ std::vector<uint8_t> EncodeBMP(const TImage& image) {
     // BITMAPFILEHEADER
     out.push_back('B');
     out.push_back('M');
-    put32(out, static_cast<uint32_t>(54 + dataSize));
-    put32(out, 0);
-    put32(out, 54);
+    Put32(out, static_cast<uint32_t>(54 + dataSize));
+    Put32(out, 0);
+    Put32(out, 54);
     // BITMAPINFOHEADER
-    put32(out, 40);
-    put32(out, static_cast<uint32_t>(image.Width));
-    put32(out, static_cast<uint32_t>(image.Height)); // positive: bottom-up rows
-    put16(out, 1);                                   // planes
-    put16(out, 24);                                  // bits per pixel
-    put32(out, 0);                                   // BI_RGB
-    put32(out, static_cast<uint32_t>(dataSize));
-    put32(out, 2835); // 72 dpi
-    put32(out, 2835);
-    put32(out, 0); // colours used
-    put32(out, 0); // colours important
+    Put32(out, 40);
+    Put32(out, static_cast<uint32_t>(image.Width));
+    Put32(out, static_cast<uint32_t>(image.Height)); // positive: bottom-up rows
+    Put16(out, 1);                                   // planes
+    Put16(out, 24);                                  // bits per pixel
+    Put32(out, 0);                                   // BI_RGB
+    Put32(out, static_cast<uint32_t>(dataSize));
+    Put32(out, 2835); // 72 dpi
+    Put32(out, 2835);
+    Put32(out, 0); // colours used
+    Put32(out, 0); // colours important
     const size_t padding = stride - static_cast<size_t>(image.Width) * 3;
     for (int row = 0; row < image.Height; ++row) {
         const uint8_t* src = bottomUpRow(image, row);

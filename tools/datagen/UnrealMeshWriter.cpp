@@ -1,18 +1,9 @@
 #include "UnrealMeshWriter.h"
+#include "ByteWriter.h"
 
 #include <algorithm>
 
 namespace {
-void Put16(std::vector<uint8_t>& out, unsigned v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 uint32_t Component(int value) {
     return static_cast<uint32_t>(std::clamp(value, -127, 128)) & 0xFF;
 }
