@@ -5,16 +5,19 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A data folder beside the tests: the built textures and model, and copies of the shaders that a
-// test may edit.
+// A data folder of this test process (tests run in parallel processes): the built textures and
+// model, and copies of the shaders that a test may edit.
 fs::path MakeDataFolder() {
     const fs::path bin = KESTREL_BIN_DIR;
-    const fs::path dir = fs::temp_directory_path() / "kestrel_form_test";
+    const fs::path dir =
+        fs::temp_directory_path() / ("kestrel_form_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "shader");
     fs::create_directory_symlink(fs::absolute(bin / "texture"), dir / "texture");

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -14,7 +16,8 @@ void Write(const fs::path& file, const std::string& text) {
 }
 
 TEST(ShaderWatch, ReportsEachEditOnce) {
-    const fs::path dir = fs::temp_directory_path() / "kestrel_shaderwatch";
+    const fs::path dir =
+        fs::temp_directory_path() / ("kestrel_shaderwatch_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     Write(dir / "a.txt", "one");
