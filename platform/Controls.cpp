@@ -205,24 +205,32 @@ TToolBar::TToolBar() {
     Height = 29;
 }
 
-void TToolBar::Draw() {
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 a = topLeft(*this), s = size(*this);
-    list->AddRectFilled(a, ImVec2(a.x + s.x, a.y + s.y), colour(Color));
+void TToolBar::Realign() {
     int x = 0;
     for (TControl* c : Controls()) {
         if (!c->Visible) continue;
         auto* button = dynamic_cast<TToolButton*>(c);
-        if (button && button->Style == TToolButtonStyle::Separator) {
+        if (button && button->Style == TToolButtonStyle::Separator)
             c->SetBounds(x, 2, 8, ButtonHeight);
-            const ImVec2 p = topLeft(*c);
-            list->AddLine(ImVec2(p.x + 3, p.y + 2), ImVec2(p.x + 3, p.y + ButtonHeight - 2),
-                          IM_COL32(128, 128, 128, 255));
-        } else if (button) {
-            const int arrow = button->Style == TToolButtonStyle::DropDown ? 12 : 0;
-            c->SetBounds(x, 2, ButtonWidth + arrow, ButtonHeight);
-        }
+        else if (button)
+            c->SetBounds(x, 2, ButtonWidth + (button->Style == TToolButtonStyle::DropDown ? 12 : 0),
+                         ButtonHeight);
         x += c->Width;
+    }
+    TWinControl::Realign();
+}
+
+void TToolBar::Draw() {
+    Realign(); // buttons shown or hidden since the last layout
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 a = topLeft(*this), s = size(*this);
+    list->AddRectFilled(a, ImVec2(a.x + s.x, a.y + s.y), colour(Color));
+    for (TControl* c : Controls()) {
+        auto* button = dynamic_cast<TToolButton*>(c);
+        if (!c->Visible || !button || button->Style != TToolButtonStyle::Separator) continue;
+        const ImVec2 p = topLeft(*c);
+        list->AddLine(ImVec2(p.x + 3, p.y + 2), ImVec2(p.x + 3, p.y + ButtonHeight - 2),
+                      IM_COL32(128, 128, 128, 255));
     }
     TWinControl::Draw();
 }

@@ -144,6 +144,10 @@ class TToolBar : public TWinControl {
     bool Flat = true;
     TColor Color = clBtnFace;
 
+    // Places the buttons from the left in creation order; a drop-down button is wider by its
+    // arrow. Done with the form's layout, so buttons can be clicked before the first frame.
+    void Realign() override;
+
   protected:
     void Draw() override;
 };

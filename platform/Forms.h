@@ -182,7 +182,7 @@ class TWinControl : public TControl {
     // Places the children whose Align is not None, as the toolkit does: in creation order, top
     // and bottom ones take the full width of what is left, then left and right ones the full
     // height of what is left, then client ones the rest; then lays out child containers.
-    void Realign();
+    virtual void Realign();
 
   protected:
     void Draw() override;

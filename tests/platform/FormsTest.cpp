@@ -37,9 +37,17 @@ TEST(Forms, ToolbarAndClientPanelShareTheForm) {
     TForm form;
     form.SetBounds(192, 110, 649, 543);
     auto* bar = form.Add<TToolBar>();
+    auto* open = bar->Add<TToolButton>();
+    auto* gap = bar->Add<TToolButton>();
+    gap->Style = TToolButtonStyle::Separator;
+    auto* menu = bar->Add<TToolButton>();
+    menu->Style = TToolButtonStyle::DropDown;
     auto* panel = form.Add<TPanel>();
     panel->Align = TAlign::Client;
-    form.Realign();
+    form.Realign(); // no frame drawn: the buttons are placed all the same, and can be clicked
+    EXPECT_EQ(open->BoundsInForm(), (TRect{0, 2, 23, 22}));
+    EXPECT_EQ(gap->BoundsInForm(), (TRect{23, 2, 8, 22}));
+    EXPECT_EQ(menu->BoundsInForm(), (TRect{31, 2, 35, 22}));
     EXPECT_EQ((TRect{panel->Left, panel->Top, panel->Width, panel->Height}),
               (TRect{0, 29, 641, 480}));
     EXPECT_EQ(bar->Width, 641);
