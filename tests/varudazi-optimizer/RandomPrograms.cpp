@@ -150,18 +150,15 @@ class TGenerator {
         return condition;
     }
 
-    // Inside an if the target is also read (blended with the condition), so only masks that
-    // are valid swizzles as well.
-    std::string Assignment(const std::string& indent, bool predicated) {
+    // Inside an if the target is also read (blended with the condition) under its mask.
+    std::string Assignment(const std::string& indent) {
         static const std::vector<std::string> masks = {"x", "y", "xy", "xz", "yzw", "w", "xyz"};
-        static const std::vector<std::string> singleMasks = {"x", "y", "z", "w"};
         switch (Pick(0, 9)) {
         case 0:
         case 1:
             return indent + Scalar() + " := " + Expression(2) + ";\n";
         case 2:
-            return indent + Variable() + "." + OneOf(predicated ? singleMasks : masks) +
-                   " := " + Expression(2) + ";\n";
+            return indent + Variable() + "." + OneOf(masks) + " := " + Expression(2) + ";\n";
         case 3: {
             std::string v = Variable();
             return indent + v + " := " + v + " + " + Expression(2) + ";\n"; // accumulation form
@@ -171,20 +168,20 @@ class TGenerator {
         }
     }
 
-    std::string Statement(int nesting, const std::string& indent, bool predicated = false) {
+    std::string Statement(int nesting, const std::string& indent) {
         if (nesting > 0) {
             int kind = Pick(0, 99);
             if (kind < 20) {
                 std::string text = indent + "if " + Condition(1) + " then\n" + indent + "begin\n";
                 int count = Pick(1, 3);
                 for (int k = 0; k < count; ++k)
-                    text += Statement(nesting - 1, indent + "  ", true);
+                    text += Statement(nesting - 1, indent + "  ");
                 text += indent + "end";
                 if (Chance(60)) {
                     text += "\n" + indent + "else\n" + indent + "begin\n";
                     count = Pick(1, 3);
                     for (int k = 0; k < count; ++k)
-                        text += Statement(nesting - 1, indent + "  ", true);
+                        text += Statement(nesting - 1, indent + "  ");
                     text += indent + "end";
                 }
                 return text + ";\n";
@@ -201,7 +198,7 @@ class TGenerator {
                        ");\n";
             if (kind < 42) return indent + "twist(" + Variable() + ", " + Scalar() + ");\n";
         }
-        return Assignment(indent, predicated);
+        return Assignment(indent);
     }
 
     TProgramTarget Target;
