@@ -10,7 +10,6 @@
 
 namespace {
 
-const char* const ShaderFolder = "shader/";
 const char* const ShaderNames[2] = {"vshader_pass1.txt", "vshader_pass2.txt"};
 
 constexpr float DegToRad = 3.14159265358979f / 180;
@@ -54,8 +53,6 @@ TGLForm::TGLForm(std::string dataFolder) : DataFolder(std::move(dataFolder)) {
 }
 
 void TGLForm::FormCreate() {
-    std::filesystem::current_path(DataFolder);
-
     InitGLBinding();
     DC = platform::GetDC(Handle());
     HPALETTE palette;
@@ -66,12 +63,12 @@ void TGLForm::FormCreate() {
     gl::DepthFunc(GL_LEQUAL);
     gl::ClearColor(0.2f, 0.4f, 0.7f, 1.0f);
 
-    LoadTextureFile("texture/celshade.tga", RampTexture, false, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR,
-                    false);
-    LoadTextureFile("texture/skydome.tga", SkyTexture, false, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR,
-                    false);
+    LoadTextureFile(DataFile("texture/celshade.tga"), RampTexture, false, GL_LINEAR,
+                    GL_LINEAR_MIPMAP_LINEAR, false);
+    LoadTextureFile(DataFile("texture/skydome.tga"), SkyTexture, false, GL_LINEAR,
+                    GL_LINEAR_MIPMAP_LINEAR, false);
 
-    Load3DSFile("models/terrain.3ds", Model);
+    Load3DSFile(DataFile("models/terrain.3ds"), Model);
     double faces = 0;
     for (const T3DSMesh& mesh : Model.Meshes)
         faces += mesh.IndexCount / 3;
@@ -109,22 +106,22 @@ void TGLForm::LoadVertexPrograms() {
     if (!VertexProgramsOffered())
         throw std::runtime_error("kestrel needs the OpenGL extension ARB_vertex_program.");
     std::vector<std::filesystem::path> files;
-    for (int i = 0; i < 2; ++i) {
-        const std::string file = std::string(ShaderFolder) + ShaderNames[i];
-        VertexPrograms[i] = LoadVertexProgram(CompileVertexProgram(ReadShaderSource(file)));
-        files.push_back(std::filesystem::absolute(file));
-    }
-    // From here on an edit of either file is loaded while the program runs.
+    for (const char* name : ShaderNames)
+        files.push_back(ShaderFile(name));
+    // Taken before compiling, so that an edit made while the programs load is still noticed;
+    // from here on an edit of either file is loaded while the program runs.
     ShaderWatch = TShaderWatch(files);
+    for (int i = 0; i < 2; ++i)
+        VertexPrograms[i] =
+            LoadVertexProgram(CompileVertexProgram(ReadShaderSource(ShaderFile(ShaderNames[i]))));
     ShaderTimer->Enabled = true;
 }
 
 void TGLForm::ShaderTimerTimer() {
     for (size_t i : ShaderWatch.Changed()) {
-        const std::string file = std::string(ShaderFolder) + ShaderNames[i];
         try {
-            const GLuint program =
-                LoadCheckedVertexProgram(CompileVertexProgram(ReadShaderSource(file)));
+            const GLuint program = LoadCheckedVertexProgram(
+                CompileVertexProgram(ReadShaderSource(ShaderFile(ShaderNames[i]))));
             gl::DeleteProgramsARB(1, &VertexPrograms[i]);
             VertexPrograms[i] = program;
             if (ShaderErrorLabel->Caption.rfind(ShaderNames[i], 0) == 0) ShowShaderError("");
@@ -229,4 +226,12 @@ void TGLForm::DrawPass2() {
 void TGLForm::FPSTimerTimer() {
     Caption = "kestrel [" + std::to_string(FrameCount) + "fps]";
     FrameCount = 0;
+}
+
+std::string TGLForm::DataFile(const std::string& name) const {
+    return (std::filesystem::path(DataFolder) / name).string();
+}
+
+std::string TGLForm::ShaderFile(const std::string& name) const {
+    return DataFile("shader/" + name);
 }

@@ -49,6 +49,9 @@ class TGLForm : public platform::TForm {
 
   private:
     std::string DataFolder;
+    // A file of the data folder, by its name relative to that folder ("models/terrain.3ds").
+    std::string DataFile(const std::string& name) const;
+    std::string ShaderFile(const std::string& name) const;
     TShaderWatch ShaderWatch;
 
     void LoadVertexPrograms();

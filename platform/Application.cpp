@@ -37,16 +37,12 @@ TRealClock realClock;
 
 constexpr uint64_t PaintInterval = 250; // ms without a program frame before the layer paints
 
-bool offscreenDriver(const char* name) {
-    return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
-}
-
 // Brings up SDL's video. Without --offscreen a real display is required: SDL would otherwise
 // fall back to its off-screen driver silently.
 void initVideo(bool offscreen, TApplication::TState& state) {
     const char* hint = "no display can be opened; run with --offscreen to render without one";
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (!offscreen && offscreenDriver(SDL_GetCurrentVideoDriver())) throw ENoDisplay(hint);
+        if (!offscreen && OffscreenDriver()) throw ENoDisplay(hint);
         return;
     }
     if (offscreen) {
@@ -74,17 +70,10 @@ void initVideo(bool offscreen, TApplication::TState& state) {
         throw ENoDisplay(hint);
     }
     state.startedVideo = true;
-    if (!offscreen && offscreenDriver(SDL_GetCurrentVideoDriver())) {
+    if (!offscreen && OffscreenDriver()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         state.startedVideo = false;
         throw ENoDisplay(hint);
-    }
-}
-
-template <class T> void forEach(TWinControl& control, const std::function<void(T&)>& f) {
-    for (const auto& component : control.Components()) {
-        if (auto* t = dynamic_cast<T*>(component.get())) f(*t);
-        if (auto* child = dynamic_cast<TWinControl*>(component.get())) forEach<T>(*child, f);
     }
 }
 

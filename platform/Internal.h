@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +14,21 @@
 namespace platform {
 
 class TOverlay;
+
+// True when the video driver draws nowhere visible (off-screen or dummy): no real cursor or
+// display exists.
+inline bool OffscreenDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// Calls f for every component of type T owned by control or by its child containers.
+template <class T> void forEach(TWinControl& control, const std::function<void(T&)>& f) {
+    for (const auto& component : control.Components()) {
+        if (auto* t = dynamic_cast<T*>(component.get())) f(*t);
+        if (auto* child = dynamic_cast<TWinControl*>(component.get())) forEach<T>(*child, f);
+    }
+}
 
 struct TApplication::TState {
     std::unique_ptr<TOverlay> overlay;

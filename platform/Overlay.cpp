@@ -1,4 +1,5 @@
 #include "platform/Overlay.h"
+#include "platform/Internal.h"
 
 #include "platform/FileBrowser.h"
 #include "platform/OverlayRenderer.h"
@@ -22,13 +23,6 @@ class TKeepCurrent {
     SDL_Window* window;
     SDL_GLContext context;
 };
-
-void forEachPopup(TWinControl& control, const std::function<void(TPopupMenu&)>& f) {
-    for (const auto& component : control.Components()) {
-        if (auto* menu = dynamic_cast<TPopupMenu*>(component.get())) f(*menu);
-        if (auto* child = dynamic_cast<TWinControl*>(component.get())) forEachPopup(*child, f);
-    }
-}
 
 bool anyDrawn(const TWinControl& control) {
     for (const TControl* c : control.Controls()) {
@@ -205,7 +199,7 @@ void* TOverlay::Texture(const void* owner, uint64_t version, const TPicture& pic
 }
 
 void TOverlay::drawPopups(TWinControl& root) {
-    forEachPopup(root, [this](TPopupMenu& menu) {
+    forEach<TPopupMenu>(root, [this](TPopupMenu& menu) {
         ImGui::PushID(&menu);
         if (menu.popupRequested) {
             ImGui::OpenPopup("##menu");

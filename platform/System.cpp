@@ -12,13 +12,6 @@
 
 namespace platform {
 
-namespace {
-bool virtualCursor() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
-}
-} // namespace
-
 void SetClipboardText(const std::string& text) {
     SDL_SetClipboardText(text.c_str());
 }
@@ -31,14 +24,14 @@ std::string GetClipboardText() {
 }
 
 TPoint GetCursorPos() {
-    if (virtualCursor()) return TApplicationAccess::State().cursor;
+    if (OffscreenDriver()) return TApplicationAccess::State().cursor;
     TPoint p;
     SDL_GetGlobalMouseState(&p.X, &p.Y);
     return p;
 }
 
 void SetCursorPos(int x, int y) {
-    if (!virtualCursor()) {
+    if (!OffscreenDriver()) {
         SDL_WarpMouseGlobal(x, y);
         return;
     }

@@ -51,7 +51,8 @@ void DeactivateGLContext();
 bool DestroyGLContext(HGLRC rc);
 
 // The pixel-format number of dc: a stable id of the configuration its context obtained,
-// 0 before a context was created on it.
+// 0 before a context was created on it. It counts bits in whole bytes (a 5-6-5 colour buffer
+// is 16 bits, a 3-3-2 one reads back as 8) and accumulation bits up to 120.
 int GetPixelFormat(HDC dc);
 // The configuration obtained for dc's last context.
 struct TPixelFormatDescription {

@@ -91,7 +91,7 @@ TDecodedImage DecodeTGA(std::span<const uint8_t> bytes) {
     uint8_t idLength = 0, colorMapType = 0, imageType = 0, bitsPerPixel = 0, descriptor = 0;
     uint16_t width = 0, height = 0;
     if (!(reader.ReadU8(idLength) && reader.ReadU8(colorMapType) && reader.ReadU8(imageType) &&
-          reader.Skip(9) && // colour-map specification, x and y origin
+          reader.Skip(9) && // colour-map first entry, length and entry size; x and y origin
           reader.ReadU16LE(width) && reader.ReadU16LE(height) && reader.ReadU8(bitsPerPixel) &&
           reader.ReadU8(descriptor)))
         return failure(TDecodeError::ShortHeader);

@@ -48,13 +48,12 @@ bool isReadError(TDecodeError error) {
            error == TDecodeError::ShortData;
 }
 
-bool upload(const TDecodedImage& image, GLuint& texture, GLenum magFilter, GLenum minFilter,
+void upload(const TDecodedImage& image, GLuint& texture, GLenum magFilter, GLenum minFilter,
             bool compress) {
     texture =
         CreateTextureObject(static_cast<uint16_t>(image.Width), static_cast<uint16_t>(image.Height),
                             image.Format == TPixelFormat::RGBA ? GL_RGBA : GL_RGB,
                             image.Pixels.data(), magFilter, minFilter, compress);
-    return true;
 }
 
 } // namespace
@@ -89,7 +88,8 @@ bool LoadBMPTexture(const std::string& FileName, GLuint& Texture, bool LoadFromR
         return fail("Unable to read from resource - " + FileName, "BMP Unit");
     switch (image.Error) {
     case TDecodeError::None:
-        return upload(image, Texture, MagFilter, MinFilter, Compress);
+        upload(image, Texture, MagFilter, MinFilter, Compress);
+        return true;
     case TDecodeError::ShortHeader:
         return fail("Error reading bitmap header", "BMP Unit");
     case TDecodeError::ShortPalette:
@@ -122,7 +122,8 @@ bool LoadJPGTexture(const std::string& FileName, GLuint& Texture, bool LoadFromR
             return fail("Couldn't load JPG Resource - " + DQ + FileName + DQ, "BMP Unit");
         return fail("Couldn't load JPG - " + DQ + FileName + DQ, "BMP Unit");
     }
-    return upload(image, Texture, MagFilter, MinFilter, Compress);
+    upload(image, Texture, MagFilter, MinFilter, Compress);
+    return true;
 }
 
 bool LoadTGATexture(const std::string& FileName, GLuint& Texture, bool LoadFromResource,
@@ -144,7 +145,8 @@ bool LoadTGATexture(const std::string& FileName, GLuint& Texture, bool LoadFromR
         return fail("Unable to read from resource - " + FileName, "BMP Unit");
     switch (image.Error) {
     case TDecodeError::None:
-        return upload(image, Texture, MagFilter, MinFilter, Compress);
+        upload(image, Texture, MagFilter, MinFilter, Compress);
+        return true;
     case TDecodeError::UnsupportedType:
         return fail("Couldn't load " + quoted + ". Only 24 and 32bit TGA supported.",
                     "TGA File Error");

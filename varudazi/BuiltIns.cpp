@@ -12,10 +12,6 @@ bool IsScalarOperand(const std::string& operand) {
     return OperandSuffix(operand).size() == 1;
 }
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
 // Components of a destination's write mask, "xyzw" without one.
 std::string MaskLetters(const std::string& dest) {
     std::string mask = OperandSuffix(NormalizeSuffix(dest));

@@ -132,10 +132,6 @@ const char* const Reserved[] = {"ABS",
                                 "texturerectproj",
                                 "lerp"};
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
 } // namespace
 
 void TPascalShader::FillReservedWords() {
@@ -486,7 +482,7 @@ void TPascalShader::ParseConstDecl(TFunctionInfo* routine) {
             element->Name = name + "[" + std::to_string(i) + "]";
             element->ArrayName = name;
             element->ValueType = probe.ValueType;
-            element->Elements = values;
+            if (i == 0) element->Elements = values; // the PARAM line is written from element 0
             element->Value = values[i];
             element->ArrayLength = i == 0 ? high + 1 : -1;
             element->FirstElement = i == 0 ? nullptr : first;

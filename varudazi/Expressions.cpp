@@ -96,10 +96,6 @@ const std::initializer_list<TTokenKind> OperandStart = {tkIdentifier, tkInteger,
 const std::initializer_list<TTokenKind> AfterPrefix = {tkIdentifier, tkInteger, tkFloat, tkNot,
                                                        tkOpenParen};
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
 bool IsScalarOperand(const std::string& operand) {
     return OperandSuffix(operand).size() == 1;
 }

@@ -16,3 +16,5 @@ std::string LowerCase(std::string text);
 std::string UpperCase(std::string text);
 // Trims characters up to and including the blank at both ends, as Pascal's Trim.
 std::string Trim(const std::string& text);
+// The text in double quotes, as messages name identifiers: "x".
+inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

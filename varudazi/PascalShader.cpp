@@ -89,8 +89,7 @@ int32_t TPascalShader::CurrentLine() const {
 void TPascalShader::Generate() {
     CompileStatement(MainBlock);
     CheckUsage(*this);
-    Optimize(*this);
-    MarkUsedSymbols(*this);
+    Optimize(*this); // ends by marking the symbols the final code uses
     ApplyBindingAliases();
     EmitLine(Header);
     WriteOptions();

@@ -12,10 +12,6 @@ constexpr int32_t MaxParseDepth = 200;
 // Unrolled loops and expanded routines beyond this are no real program.
 constexpr int64_t MaxCompiledStatements = 250000;
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
 const std::initializer_list<TTokenKind> StatementStart = {
     tkIdentifier, tkInteger, tkFloat, tkWith, tkDiscard, tkBegin,
     tkIf,         tkFor,     tkNot,   tkPlus, tkMinus,   tkOpenParen};

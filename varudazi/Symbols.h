@@ -40,7 +40,7 @@ struct TSymbolInfo {
     bool IsOut = false;
     TExpression* Value = nullptr;        // constant value (or running loop counter)
     TSymbolInfo* FirstElement = nullptr; // array elements after the first
-    std::vector<TExpression*> Elements;  // constant arrays: all element values
+    std::vector<TExpression*> Elements;  // element 0 of a constant array: all element values
     TSymbolInfo* Register = nullptr;     // register sharing
     bool Live = false;
     bool Counted = false;

@@ -1,12 +1,12 @@
 // heron's window driven through the toolkit off-screen with a replaced clock: the toolbar, the
 // open dialog, the sequence menu, the wheel and the picture of each draw mode.
 #include "heron/MainForm.h"
+#include "PNGFile.h"
 #include "UnrealMeshFixtures.h"
 #include "render/MessageBoxHook.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 namespace {
 
@@ -34,25 +34,6 @@ void WriteSquareModel(const TTempFolder& folder, const std::string& base) {
     for (int i = 0; i < 16 * 16; ++i)
         skin.Pixels.insert(skin.Pixels.end(), {230, 40, 40});
     WriteFile(folder / (base + ".jpg"), EncodeJPEG(skin, 95));
-}
-
-struct TPNG {
-    int Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb;
-    const uint8_t* At(int x, int y) const { return &Rgb[(static_cast<size_t>(y) * Width + x) * 3]; }
-};
-
-TPNG ReadPNG(const std::string& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    TPNG png;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return png;
-    image.format = PNG_FORMAT_RGB;
-    png.Width = static_cast<int>(image.width);
-    png.Height = static_cast<int>(image.height);
-    png.Rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, png.Rgb.data(), 0, nullptr)) png = {};
-    return png;
 }
 
 class HeronForm : public ::testing::Test {

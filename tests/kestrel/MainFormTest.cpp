@@ -42,7 +42,6 @@ class KestrelForm : public ::testing::Test {
         platform::Application().Finish();
         platform::Application().SetClock(nullptr);
         Form.reset();
-        fs::current_path(fs::temp_directory_path());
         fs::remove_all(Data);
     }
     void Frames(int n) {

@@ -1,5 +1,6 @@
 // The main loop under a replaced clock, on SDL's off-screen driver: timers, idle processing,
 // events, the controls overlay, frames, screenshots and error reports.
+#include "PNGFile.h"
 #include "platform/Platform.h"
 #include "render/GLContext.h"
 #include "render/MessageBoxHook.h"
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -124,25 +124,6 @@ class LoopTest : public ::testing::Test {
     TManualClock clock;
     TTestForm form;
 };
-
-struct TPNG {
-    int Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb;
-    const uint8_t* at(int x, int y) const { return &Rgb[(static_cast<size_t>(y) * Width + x) * 3]; }
-};
-
-TPNG readPNG(const std::string& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    TPNG png;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return png;
-    image.format = PNG_FORMAT_RGB;
-    png.Width = static_cast<int>(image.width);
-    png.Height = static_cast<int>(image.height);
-    png.Rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, png.Rgb.data(), 0, nullptr)) png = {};
-    return png;
-}
 
 std::string tempFile(const std::string& name) {
     return (fs::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
@@ -266,13 +247,13 @@ TEST_F(LoopTest, FramesCloseTheFormAndTheScreenshotHasTheClientSize) {
     EXPECT_NE(bench.find(",\"mtris_per_s\":1.5}\n"), std::string::npos) << bench;
     EXPECT_EQ(form.take("destroy"), (std::vector<std::string>{"destroy"}));
 
-    const TPNG png = readPNG(options.Screenshot);
+    const TPNG png = ReadPNG(options.Screenshot);
     fs::remove(options.Screenshot);
     ASSERT_EQ(png.Width, 160);
     ASSERT_EQ(png.Height, 120);
-    const uint8_t* inPanel = png.at(10, 60);
+    const uint8_t* inPanel = png.At(10, 60);
     EXPECT_EQ(std::vector<int>(inPanel, inPanel + 3), (std::vector<int>{212, 208, 200}));
-    const uint8_t* cleared = png.at(100, 60);
+    const uint8_t* cleared = png.At(100, 60);
     EXPECT_EQ(std::vector<int>(cleared, cleared + 3), (std::vector<int>{255, 0, 0}));
 }
 
@@ -560,14 +541,14 @@ TEST_F(LoopTest, ImagesShowTheirPictures) {
     for (int i = 0; i < 5 && Application().Running(); ++i)
         step();
     EXPECT_EQ(Application().Finish(), 0);
-    const TPNG png = readPNG(options.Screenshot);
+    const TPNG png = ReadPNG(options.Screenshot);
     fs::remove(options.Screenshot);
     ASSERT_EQ(png.Width, 160);
-    const uint8_t* blue = png.at(20, 20);
+    const uint8_t* blue = png.At(20, 20);
     EXPECT_EQ(std::vector<int>(blue, blue + 3), (std::vector<int>{0, 0, 255}));
-    const uint8_t* white = png.at(101, 0);
+    const uint8_t* white = png.At(101, 0);
     EXPECT_EQ(std::vector<int>(white, white + 3), (std::vector<int>{255, 255, 255}));
-    const uint8_t* below = png.at(101, 2);
+    const uint8_t* below = png.At(101, 2);
     EXPECT_EQ(std::vector<int>(below, below + 3), (std::vector<int>{255, 0, 0}));
 }
 

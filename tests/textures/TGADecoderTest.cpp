@@ -1,4 +1,5 @@
 #include "render/TGADecoder.h"
+#include "ByteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,8 @@ struct TTGAHeader {
 // Header, an image-identification field of IdLength bytes, then `data`.
 std::vector<uint8_t> tgaFile(const TTGAHeader& h, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out = {h.IdLength, h.ColorMapType, h.ImageType, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    out.push_back(static_cast<uint8_t>(h.Width));
-    out.push_back(static_cast<uint8_t>(h.Width >> 8));
-    out.push_back(static_cast<uint8_t>(h.Height));
-    out.push_back(static_cast<uint8_t>(h.Height >> 8));
+    Put16(out, h.Width);
+    Put16(out, h.Height);
     out.push_back(h.BitsPerPixel);
     out.push_back(h.Descriptor);
     for (int i = 0; i < h.IdLength; ++i)

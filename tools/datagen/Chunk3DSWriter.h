@@ -3,6 +3,8 @@
 // for the terrain model and by tests to build model files in memory.
 #pragma once
 
+#include "ByteWriter.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -28,14 +30,8 @@ class TChunk3DSWriter {
     }
 
     void U8(uint8_t v) { Bytes.push_back(v); }
-    void U16(uint16_t v) {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(static_cast<uint16_t>(v));
-        U16(static_cast<uint16_t>(v >> 16));
-    }
+    void U16(uint16_t v) { Put16(Bytes, v); }
+    void U32(uint32_t v) { Put32(Bytes, v); }
     void F32(float v) {
         uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);

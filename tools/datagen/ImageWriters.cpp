@@ -89,7 +89,7 @@ std::vector<uint8_t> EncodeTGA(const TImage& image, bool rle) {
     out.push_back(0);            // image-identification length
     out.push_back(0);            // no colour map
     out.push_back(rle ? 10 : 2); // true colour, run-length encoded or not
-    out.insert(out.end(), 5, 0); // colour-map specification
+    out.insert(out.end(), 5, 0); // colour-map first entry, length, entry size
     Put16(out, 0);               // x origin
     Put16(out, 0);               // y origin
     Put16(out, static_cast<uint32_t>(image.Width));
