@@ -148,6 +148,14 @@ TPoint ScreenToClient(const TForm& form, TPoint screen) {
     return {screen.X - form.Left - FrameLeft, screen.Y - form.Top - FrameTop};
 }
 
+namespace {
+// Raises the form's size to its constraints.
+void constrainSize(TForm& form) {
+    form.Width = std::max(form.Width, form.Constraints.MinWidth);
+    form.Height = std::max(form.Height, form.Constraints.MinHeight);
+}
+} // namespace
+
 void TApplication::Start(TForm& f, const TOptions& o) {
     options = o;
     form = &f;
@@ -167,12 +175,18 @@ void TApplication::Start(TForm& f, const TOptions& o) {
 
     try {
         initVideo(options.Offscreen, *state);
+        constrainSize(f);
         int x = f.Left + FrameLeft, y = f.Top + FrameTop;
         if (f.Position == TPosition::ScreenCenter) x = y = SDL_WINDOWPOS_CENTERED;
         const unsigned flags = SDL_WINDOW_SHOWN | (f.Sizeable ? SDL_WINDOW_RESIZABLE : 0);
         f.window =
             CreateGLWindow(f.Caption.c_str(), x, y, std::max(f.ClientWidth(), 1),
                            std::max(f.ClientHeight(), 1), flags, DoubleBuffered, 32, f.DepthBits);
+        // The user's resizes keep to the constraints too.
+        if (f.Constraints.MinWidth > 0 || f.Constraints.MinHeight > 0)
+            SDL_SetWindowMinimumSize(f.window,
+                                     std::max(f.Constraints.MinWidth - FrameLeft - FrameRight, 1),
+                                     std::max(f.Constraints.MinHeight - FrameTop - FrameBottom, 1));
     } catch (...) {
         form = nullptr;
         throw;
@@ -204,6 +218,7 @@ void syncWindow(TForm& form, TApplication::TState& state) {
         SDL_SetWindowTitle(window, form.Caption.c_str());
         state.appliedCaption = form.Caption;
     }
+    constrainSize(form);
     const TRect bounds{form.Left, form.Top, form.Width, form.Height};
     if (bounds == state.appliedBounds) return;
     const bool resized =

@@ -195,6 +195,12 @@ class TWinControl : public TControl {
 
 enum class TPosition { Designed, ScreenCenter };
 
+// The smallest size a form can be given, by the user or by the program, frame included as in
+// Width and Height; 0 leaves that side free.
+struct TSizeConstraints {
+    int MinWidth = 0, MinHeight = 0;
+};
+
 // The device context of a window: here the SDL window itself, which render/'s context calls take.
 inline SDL_Window* GetDC(SDL_Window* handle) {
     return handle;
@@ -213,6 +219,9 @@ class TForm : public TWinControl {
     std::string Caption;
     TPosition Position = TPosition::Designed;
     bool Sizeable = true;
+    // Applied when the window is made and whenever the loop applies a change of size; a smaller
+    // Width or Height is raised to the limit.
+    TSizeConstraints Constraints;
     // Pixel attributes of the window's surface: double buffered, 8-8-8-8 colour, this many depth
     // bits (32 falls back to 24 where the driver has no 32).
     int DepthBits = 24;

@@ -1,12 +1,49 @@
 #include "tern/MainForm.h"
 
-#include "render/OpenGL.h"
+#include "tern/glFont.h"
+
+#include <iomanip>
+#include <sstream>
+#include <vector>
 
 using namespace platform;
+
+namespace {
+
+// Text is placed in a space of 640 x 480 with its origin at the top left, whatever the viewport.
+constexpr double TextSpaceWidth = 640, TextSpaceHeight = 480;
+constexpr float ClockX = 230, ClockY = 240;
+constexpr float FrameRateX = 10, FrameRateY = 15;
+
+void TextSpaceProjection() {
+    gl::Ortho(0, TextSpaceWidth, TextSpaceHeight, 0, -1, 1);
+}
+
+} // namespace
+
+std::string TimeOfDayText(std::time_t Time, const std::locale& Locale) {
+    std::tm local{};
+    localtime_r(&Time, &local);
+    std::ostringstream text;
+    text.imbue(Locale);
+    text << std::put_time(&local, "%X");
+    return text.str();
+}
+
+std::locale UserLocale() {
+    try {
+        return std::locale(std::locale::classic(), std::locale(""), std::locale::time);
+    } catch (const std::runtime_error&) {
+        return std::locale::classic();
+    }
+}
 
 TForm1::TForm1() {
     Caption = "tern - clock texture demo - 2026 - the birds project";
     SetBounds(192, 110, 648, 514);
+    // The first pass draws into the bottom left corner of the client area: it must fit.
+    Constraints.MinWidth = ClockTextureSize + FrameLeft + FrameRight;
+    Constraints.MinHeight = ClockTextureSize + FrameTop + FrameBottom;
     ApplicationEvents1 = Add<TApplicationEvents>();
     ApplicationEvents1->OnIdle = [this](bool& Done) { ApplicationEvents1Idle(Done); };
     RotTimer = Add<TTimer>();
@@ -24,8 +61,23 @@ void TForm1::FormCreate() {
     HPALETTE palette = nullptr;
     RC = CreateGLContext(DC, DoubleBuffered, 32, 24, 0, 0, 0, 0, palette);
     ActivateGLContext(DC, RC);
-    gl::Enable(GL_TEXTURE_2D);
-    gl::ClearColor(0, 0, 1, 0);
+    try {
+        gl::Enable(GL_TEXTURE_2D);
+        gl::ClearColor(0, 0, 1, 0);
+        MakeFontLists(FontBase, "Arial");
+
+        // Every frame replaces the texture's pixels; only its size matters here.
+        const std::vector<uint8_t> pixels(ClockTextureSize * ClockTextureSize * 4, 0);
+        gl::GenTextures(1, &ClockTexture);
+        gl::BindTexture(GL_TEXTURE_2D, ClockTexture);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, 4, ClockTextureSize, ClockTextureSize, 0, GL_RGBA,
+                       GL_UNSIGNED_BYTE, pixels.data());
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    } catch (...) {
+        DeactivateGLContext();
+        throw;
+    }
     DeactivateGLContext();
 }
 
@@ -40,18 +92,75 @@ void TForm1::FormResize() {
 }
 
 void TForm1::ApplicationEvents1Idle(bool& Done) {
+    if (!RC) return; // start-up failed before there was a context: nothing can be drawn
     Done = false;
     DrawFrame();
 }
 
 void TForm1::DrawFrame() {
     ActivateGLContext(DC, RC);
-    gl::Viewport(0, 0, ClientWidth(), ClientHeight());
-    gl::ClearColor(0, 0, 1, 0);
-    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    TexturePass();
+    ScenePass();
+    Overlay();
+    // A frame measured by --bench counts once it is rasterised, not when it is queued.
+    if (Application().Options().Bench) gl::Finish();
     SwapBuffers(DC);
     DeactivateGLContext();
     ++FrameCount;
+}
+
+void TForm1::TexturePass() {
+    gl::MatrixMode(GL_PROJECTION);
+    gl::LoadIdentity();
+    gl::Viewport(0, 0, ClockTextureSize, ClockTextureSize);
+    TextSpaceProjection();
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::LoadIdentity();
+    gl::ClearColor(0, 0, 0, 0);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    BeginText();
+    PrintText(FontBase, TimeOfDayText(std::time(nullptr), TimeLocale), ClockX, ClockY);
+    EndText();
+
+    // Straight from the back buffer into the texture, without passing through the program.
+    gl::BindTexture(GL_TEXTURE_2D, ClockTexture);
+    gl::CopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 0, 0, ClockTextureSize, ClockTextureSize, 0);
+}
+
+void TForm1::ScenePass() {
+    gl::Viewport(0, 0, ClientWidth(), ClientHeight());
+    gl::MatrixMode(GL_PROJECTION);
+    gl::LoadIdentity();
+    glu::Perspective(45, static_cast<double>(ClientWidth()) / ClientHeight(), 0.1, 100);
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::ClearColor(0, 0, 1, 0);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::LoadIdentity();
+    gl::Rotatef(Angle, 0, 0, 1);
+
+    gl::BindTexture(GL_TEXTURE_2D, ClockTexture);
+    gl::Begin(GL_QUADS);
+    gl::TexCoord2f(0, 0);
+    gl::Vertex3f(-1, -1, -4);
+    gl::TexCoord2f(1, 0);
+    gl::Vertex3f(1, -1, -4);
+    gl::TexCoord2f(1, 1);
+    gl::Vertex3f(1, 1, -4);
+    gl::TexCoord2f(0, 1);
+    gl::Vertex3f(-1, 1, -4);
+    gl::End();
+}
+
+void TForm1::Overlay() {
+    gl::MatrixMode(GL_PROJECTION);
+    gl::LoadIdentity();
+    TextSpaceProjection();
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::LoadIdentity();
+    BeginText();
+    PrintText(FontBase, std::to_string(FramesPerSecond) + "FPS", FrameRateX, FrameRateY);
+    EndText();
 }
 
 void TForm1::RotTimerTimer() {
@@ -62,9 +171,4 @@ void TForm1::RotTimerTimer() {
 void TForm1::FrameTimerTimer() {
     FramesPerSecond = FrameCount;
     FrameCount = 0;
-}
-
-int main(int argc, char** argv) {
-    TForm1 form;
-    return Run(argc, argv, form);
 }

@@ -1,9 +1,27 @@
-// The main window of tern: the whole client area is the OpenGL surface. The context is current
-// only around each frame and each resize.
+// tern's window: every frame the time of day is drawn as text into the 128 x 128 corner at the
+// bottom left of the back buffer, copied from there into a texture, and shown on a quad that
+// turns in the screen plane over a blue background, with the frame rate written on top. The
+// whole client area is the OpenGL surface; the context is current only around each frame and
+// each resize. The client area cannot become smaller than the corner the texture is drawn in.
 #pragma once
 
 #include "platform/Platform.h"
 #include "render/GLContext.h"
+#include "render/OpenGL.h"
+
+#include <ctime>
+#include <locale>
+#include <string>
+
+// The side of the clock texture and of the corner it is drawn in, in pixels.
+inline constexpr int ClockTextureSize = 128;
+
+// The time of day of Time in the time format of Locale (the user's: "%X" of its time facet).
+std::string TimeOfDayText(std::time_t Time, const std::locale& Locale);
+
+// The user's locale from the environment, or the classic one where the environment names a
+// locale that is not installed.
+std::locale UserLocale();
 
 class TForm1 : public platform::TForm {
   public:
@@ -13,16 +31,26 @@ class TForm1 : public platform::TForm {
     platform::TTimer* RotTimer;
     platform::TTimer* FrameTimer;
 
-  private:
     void FormCreate();
     void FormResize();
     void ApplicationEvents1Idle(bool& Done);
     void RotTimerTimer();
     void FrameTimerTimer();
-    void DrawFrame();
 
     HDC DC = nullptr;
     HGLRC RC = nullptr;
-    float Angle = 0;
-    int FrameCount = 0, FramesPerSecond = 0;
+    GLuint FontBase = 0;
+    GLuint ClockTexture = 0;
+    float Angle = 0;         // degrees about the viewing axis
+    int FrameCount = 0;      // frames drawn since the last FrameTimer tick
+    int FramesPerSecond = 0; // the count of the last full second
+
+    // The clock's locale; the user's unless a test gives another.
+    std::locale TimeLocale = UserLocale();
+
+  private:
+    void DrawFrame();
+    void TexturePass();
+    void ScenePass();
+    void Overlay();
 };

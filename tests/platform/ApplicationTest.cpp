@@ -444,6 +444,28 @@ TEST_F(LoopTest, CaptionChangesReachTheWindow) {
     EXPECT_STREQ(SDL_GetWindowTitle(form.Handle()), "kestrel [60fps]");
 }
 
+TEST_F(LoopTest, SizeConstraintsHoldAtStartAndWhenTheProgramShrinksTheForm) {
+    form.Constraints.MinWidth = 128 + FrameLeft + FrameRight;
+    form.Constraints.MinHeight = 100 + FrameTop + FrameBottom;
+    form.SetClientSize(100, 50);
+    start(form);
+    auto windowSize = [&] {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(form.Handle(), &w, &h);
+        return TPoint{w, h};
+    };
+    EXPECT_EQ((TPoint{form.ClientWidth(), form.ClientHeight()}), (TPoint{128, 100}));
+    EXPECT_EQ(windowSize(), (TPoint{128, 100}));
+    form.SetClientSize(300, 20); // the width is free above the limit
+    step();
+    EXPECT_EQ((TPoint{form.ClientWidth(), form.ClientHeight()}), (TPoint{300, 100}));
+    EXPECT_EQ(windowSize(), (TPoint{300, 100}));
+    SDL_SetWindowSize(form.Handle(), 10, 10); // as a user's resize would ask
+    step();
+    EXPECT_EQ(windowSize(), (TPoint{128, 100}));
+    EXPECT_EQ((TPoint{form.ClientWidth(), form.ClientHeight()}), (TPoint{128, 100}));
+}
+
 TEST(Run, MalformedCommandLineExitsWithTwo) {
     TTestForm form;
     const char* argv[] = {"plover", "--frames", "x"};

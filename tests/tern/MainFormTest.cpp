@@ -1,0 +1,212 @@
+// tern's window driven through the toolkit with a replaced clock, off-screen: the rotation and
+// frame-rate timers, the texture the first pass leaves, the finished frame, the time format and
+// the smallest client area.
+#include "tern/MainForm.h"
+#include "PNGFile.h"
+#include "TextMask.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Application;
+
+// A time format of its own: "%X" as hours, minutes and seconds between dots, then "h".
+struct DottedTime : std::time_put<char> {
+    iter_type do_put(iter_type out, std::ios_base&, char, const std::tm* t, char format,
+                     char) const override {
+        char text[32];
+        if (format == 'X')
+            std::snprintf(text, sizeof text, "%02d.%02d.%02dh", t->tm_hour, t->tm_min, t->tm_sec);
+        else
+            std::snprintf(text, sizeof text, "?");
+        for (const char* p = text; *p; ++p)
+            *out++ = *p;
+        return out;
+    }
+};
+// A format whose text does not depend on the time: frames show the same clock.
+struct FixedTime : std::time_put<char> {
+    iter_type do_put(iter_type out, std::ios_base&, char, const std::tm*, char,
+                     char) const override {
+        for (const char* p = "12:34:56"; *p; ++p)
+            *out++ = *p;
+        return out;
+    }
+};
+
+class TernForm : public ::testing::Test {
+  protected:
+    void SetUp() override { Application().SetClock(&Clock); }
+    void Start(platform::TOptions options = {}) {
+        options.Offscreen = true;
+        Application().Start(Form, options);
+        ASSERT_TRUE(Boxes.Boxes.empty()) << Boxes.Boxes[0].Text;
+    }
+    void TearDown() override {
+        if (Application().MainForm()) Application().Finish();
+        Application().SetClock(nullptr);
+    }
+    void Step(int times = 1, int ms = 0) {
+        for (int i = 0; i < times; ++i) {
+            Clock.Advance(ms);
+            Application().Step();
+        }
+    }
+
+    platform::TMessageBoxCapture Boxes;
+    platform::TManualClock Clock;
+    TForm1 Form;
+};
+
+TEST_F(TernForm, AngleStepsEveryTwentyFiveMillisecondsAndWrapsAfter360) {
+    Start();
+    Step(); // the timers start counting here
+    Step(40, 25);
+    EXPECT_EQ(Form.Angle, 40);
+    Form.Angle = 358;
+    std::vector<float> seen;
+    for (int i = 0; i < 4; ++i) {
+        Step(1, 25);
+        seen.push_back(Form.Angle);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{359, 360, 0, 1}));
+}
+
+TEST_F(TernForm, FrameRateIsZeroDuringTheFirstSecondThenTheFramesOfIt) {
+    Start();
+    Step(5);
+    EXPECT_EQ(Form.FramesPerSecond, 0);
+    EXPECT_EQ(GLActivationDepth(), 0) << "the context is current only around a frame";
+    Clock.Advance(1000);
+    Step(1); // the timer fires before the pass draws its frame
+    EXPECT_EQ(Form.FramesPerSecond, 5);
+    EXPECT_EQ(Form.FrameCount, 1);
+}
+
+TEST_F(TernForm, TextureHoldsTheClockInWhiteOnBlack) {
+    Form.TimeLocale = std::locale(std::locale::classic(), new FixedTime);
+    Start();
+    Step(2);
+    ActivateGLContext(Form.DC, Form.RC);
+    std::vector<uint8_t> texels(ClockTextureSize * ClockTextureSize * 3);
+    gl::BindTexture(GL_TEXTURE_2D, Form.ClockTexture);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::GetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    DeactivateGLContext();
+    for (uint8_t v : texels)
+        ASSERT_TRUE(v == 0 || v == 255) << "only black and white";
+    const uint8_t black[3] = {0, 0, 0};
+    // (230, 240) of the 640 x 480 text space is pixel (46, 64) of the 128 x 128 corner.
+    EXPECT_EQ(LitMask(texels, ClockTextureSize, ClockTextureSize, 3, false, black),
+              TextMask(ArialBold11(), "12:34:56", 46, 64, ClockTextureSize, ClockTextureSize));
+}
+
+TEST_F(TernForm, FrameShowsTheTurnedSquareOnBlueWithTheFrameRateAtTheTopLeft) {
+    const std::string shot =
+        (fs::temp_directory_path() / ("tern-frame-" + std::to_string(::getpid()) + ".png"))
+            .string();
+    platform::TOptions options;
+    options.Screenshot = shot;
+    options.Frames = 3;
+    Form.Angle = 45;
+    Start(options);
+    Form.RotTimer->Enabled = false;
+    Step(3);
+    ASSERT_EQ(Application().Finish(), 0);
+    const TPNG png = ReadPNG(shot);
+    fs::remove(shot);
+    ASSERT_EQ(png.Width, 640);
+    ASSERT_EQ(png.Height, 480);
+    auto colour = [&](int x, int yFromBottom) {
+        const uint8_t* p = png.At(x, png.Height - 1 - yFromBottom);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> blue{0, 0, 255}, black{0, 0, 0};
+    // The square reaches 145 pixels from the centre along its sides; turned by 45 degrees its
+    // corners lie on the axes and its sides cut the diagonals nearer the centre. The clock
+    // text runs through the middle.
+    EXPECT_EQ(colour(320 + 54, 240 - 54), black); // below the clock text, on the texture
+    EXPECT_EQ(colour(320 + 190, 240), black);
+    EXPECT_EQ(colour(320, 240 - 190), black);
+    EXPECT_EQ(colour(320 + 130, 240 + 130), blue);
+    EXPECT_EQ(colour(5, 5), blue);
+    // "0FPS" with its origin at (10, 15) from the top left, white on blue.
+    const int bandHeight = 30;
+    std::vector<uint8_t> band(png.Rgb.begin(), png.Rgb.begin() + 640 * bandHeight * 3);
+    const uint8_t blueBytes[3] = {0, 0, 255};
+    EXPECT_EQ(LitMask(band, 640, bandHeight, 3, true, blueBytes),
+              TextMask(ArialBold11(), "0FPS", 10, bandHeight - 15, 640, bandHeight));
+}
+
+TEST(TimeOfDayText, FollowsTheLocalesTimeFormat) {
+    const std::time_t time = 1700000000 + 13 * 3600 + 5 * 60 + 7;
+    std::tm local{};
+    localtime_r(&time, &local);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
+                  local.tm_sec);
+    EXPECT_EQ(TimeOfDayText(time, std::locale::classic()), expected);
+    std::snprintf(expected, sizeof expected, "%02d.%02d.%02dh", local.tm_hour, local.tm_min,
+                  local.tm_sec);
+    EXPECT_EQ(TimeOfDayText(time, std::locale(std::locale::classic(), new DottedTime)), expected);
+}
+
+// The user's locale comes from the environment; one that is not installed leaves the classic
+// format instead of stopping the program.
+TEST(UserLocale, TakesTheTimeFormatFromTheEnvironment) {
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    const std::time_t time = 1700000000;
+    std::tm local{};
+    localtime_r(&time, &local);
+    char classic[16];
+    std::strftime(classic, sizeof classic, "%H:%M:%S", &local);
+
+    ::setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+    EXPECT_EQ(TimeOfDayText(time, UserLocale()), classic);
+
+    // A twelve-hour locale, compiled for the test where the tools are present.
+    const fs::path dir = fs::temp_directory_path() / ("tern-locale-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string command =
+        "localedef -i en_US -f UTF-8 '" + (dir / "en_US.UTF-8").string() + "' >/dev/null 2>&1";
+    const bool compiled = std::system(command.c_str()) == 0;
+    if (compiled) {
+        ::setenv("LOCPATH", dir.c_str(), 1);
+        ::setenv("LC_ALL", "en_US.UTF-8", 1);
+        char twelve[16];
+        std::strftime(twelve, sizeof twelve, "%I:%M:%S", &local);
+        const std::string text = TimeOfDayText(time, UserLocale());
+        EXPECT_EQ(text.substr(0, 8), twelve) << text;
+        EXPECT_TRUE(text.ends_with(local.tm_hour < 12 ? " AM" : " PM")) << text;
+        ::unsetenv("LOCPATH");
+    }
+    if (old)
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    fs::remove_all(dir);
+    if (!compiled) GTEST_SKIP() << "no en_US locale could be compiled";
+}
+
+TEST_F(TernForm, ClientAreaKeepsRoomForTheTextureCorner) {
+    Form.SetClientSize(60, 300);
+    Start();
+    EXPECT_EQ(Form.ClientWidth(), ClockTextureSize);
+    Form.SetClientSize(300, 20);
+    Step(2);
+    EXPECT_EQ(Form.ClientWidth(), 300);
+    EXPECT_EQ(Form.ClientHeight(), ClockTextureSize);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Form.Handle(), &w, &h);
+    EXPECT_EQ(h, ClockTextureSize);
+    EXPECT_EQ(GLActivationDepth(), 0) << "the context is current only around a resize";
+}
+
+} // namespace
