@@ -158,18 +158,21 @@ TEST(TimeOfDayText, FollowsTheLocalesTimeFormat) {
 }
 
 // The user's locale comes from the environment; one that is not installed leaves the classic
-// format instead of stopping the program.
+// format instead of stopping the program. Each case runs in a child process of its own, which
+// keeps the environment and the C library's locale cache away from the other tests.
 TEST(UserLocale, TakesTheTimeFormatFromTheEnvironment) {
-    const char* old = std::getenv("LC_ALL");
-    const std::string saved = old ? old : "";
     const std::time_t time = 1700000000;
     std::tm local{};
     localtime_r(&time, &local);
-    char classic[16];
-    std::strftime(classic, sizeof classic, "%H:%M:%S", &local);
-
-    ::setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
-    EXPECT_EQ(TimeOfDayText(time, UserLocale()), classic);
+    auto printedIn = [&](const std::string& locale, const std::string& locpath) {
+        if (!locpath.empty()) ::setenv("LOCPATH", locpath.c_str(), 1);
+        ::setenv("LC_ALL", locale.c_str(), 1);
+        std::fprintf(stderr, "time=%s;", TimeOfDayText(time, UserLocale()).c_str());
+        std::_Exit(0);
+    };
+    char expected[32];
+    std::strftime(expected, sizeof expected, "time=%H:%M:%S;", &local);
+    EXPECT_EXIT(printedIn("xx_NOWHERE.UTF-8", ""), ::testing::ExitedWithCode(0), expected);
 
     // A twelve-hour locale, compiled for the test where the tools are present.
     const fs::path dir = fs::temp_directory_path() / ("tern-locale-" + std::to_string(::getpid()));
@@ -178,19 +181,10 @@ TEST(UserLocale, TakesTheTimeFormatFromTheEnvironment) {
         "localedef -i en_US -f UTF-8 '" + (dir / "en_US.UTF-8").string() + "' >/dev/null 2>&1";
     const bool compiled = std::system(command.c_str()) == 0;
     if (compiled) {
-        ::setenv("LOCPATH", dir.c_str(), 1);
-        ::setenv("LC_ALL", "en_US.UTF-8", 1);
-        char twelve[16];
-        std::strftime(twelve, sizeof twelve, "%I:%M:%S", &local);
-        const std::string text = TimeOfDayText(time, UserLocale());
-        EXPECT_EQ(text.substr(0, 8), twelve) << text;
-        EXPECT_TRUE(text.ends_with(local.tm_hour < 12 ? " AM" : " PM")) << text;
-        ::unsetenv("LOCPATH");
+        std::strftime(expected, sizeof expected, "time=%I:%M:%S ", &local);
+        EXPECT_EXIT(printedIn("en_US.UTF-8", dir.string()), ::testing::ExitedWithCode(0),
+                    std::string(expected) + (local.tm_hour < 12 ? "AM;" : "PM;"));
     }
-    if (old)
-        ::setenv("LC_ALL", saved.c_str(), 1);
-    else
-        ::unsetenv("LC_ALL");
     fs::remove_all(dir);
     if (!compiled) GTEST_SKIP() << "no en_US locale could be compiled";
 }
