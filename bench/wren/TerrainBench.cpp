@@ -1,6 +1,6 @@
 // The start-up cost of the terrain: heights sampled from a 1024 x 1024 bitmap and 260100
 // vertices written front to back, as LoadHeightmap writes them into the mapped buffer.
-#include "wren/glMisc.h"
+#include "wren/HeightmapMesh.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

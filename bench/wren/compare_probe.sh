@@ -13,8 +13,8 @@ export SDL_VIDEODRIVER=offscreen
 if [ ! -x "$BUILD/terrain_probe" ] || [ "$PROBE_SOURCE" -nt "$BUILD/terrain_probe" ]; then
     gcc -O2 -o "$BUILD/terrain_probe" "$PROBE_SOURCE" $(sdl2-config --cflags --libs) -lGL -lGLU -lm
 fi
-# Each probe run draws for 4 seconds after its 1 s warm-up.
-seconds=4
+# Each probe run draws for PROBE_SECONDS (4) after its 1 s warm-up.
+seconds=${PROBE_SECONDS:-4}
 wren_fps=""
 probe_fps=""
 i=0

@@ -210,7 +210,7 @@ TEST(WrenProgram, EndsWithAMessageWhenBufferObjectsAreMissing) {
     // The message and nothing from drawing (the driver may add a warning of its own).
     EXPECT_EQ(output.substr(0, output.find('\n') + 1),
               "Error: GL_ARB_VERTEX_BUFFER_OBJECT not supported!\n");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << output;
 }
 
 } // namespace
