@@ -1,4 +1,136 @@
-// Demo data of wren. Nothing to generate yet.
+// Demo data of wren: the heightmap "hm1k.bmp" (1024 x 1024 grey levels, 24 bit: rolling hills
+// with a few higher peaks) and the ground texture "terrain.jpg" (512 x 512) that covers it once,
+// coloured by height (meadow, earth, rock, snow) and lit from the upper left, since the program
+// draws without lighting. Both images span the same square, top row first, so that the texture's
+// pixel (u, v) lies over the heightmap's pixel (2u, 2v).
 #include "Generators.h"
+#include "ImageWriters.h"
 
-void GenerateWrenData(const std::filesystem::path&) {}
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+// Value noise on a lattice of fixed random values with cosine interpolation.
+class TValueNoise {
+  public:
+    TValueNoise(uint32_t seed, int period) : Period(period), Values(size_t(period) * period) {
+        std::mt19937 random(seed);
+        for (double& v : Values)
+            v = random() / double(std::mt19937::max()) * 2 - 1;
+    }
+    double At(double x, double y) const {
+        const double fx = std::floor(x), fy = std::floor(y);
+        const double tx = (1 - std::cos((x - fx) * Pi)) / 2, ty = (1 - std::cos((y - fy) * Pi)) / 2;
+        const int ix = int(fx), iy = int(fy);
+        const double a = Lattice(ix, iy), b = Lattice(ix + 1, iy);
+        const double c = Lattice(ix, iy + 1), d = Lattice(ix + 1, iy + 1);
+        return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
+    }
+    // Octaves of halving amplitude and doubling frequency, in -1..1.
+    double Fractal(double x, double y, int octaves) const {
+        double sum = 0, amplitude = 1, total = 0;
+        for (int o = 0; o < octaves; ++o) {
+            sum += At(x, y) * amplitude;
+            total += amplitude;
+            amplitude /= 2;
+            x *= 2;
+            y *= 2;
+        }
+        return sum / total;
+    }
+
+  private:
+    int Period;
+    std::vector<double> Values;
+    double Lattice(int x, int y) const {
+        x = ((x % Period) + Period) % Period;
+        y = ((y % Period) + Period) % Period;
+        return Values[size_t(y) * Period + x];
+    }
+};
+
+// Height of the square's point (u, v), both 0..1 (v downwards), as 0..1.
+double Height(const TValueNoise& hills, double u, double v) {
+    double h = 0.45 + 0.42 * hills.Fractal(u * 5 + 3, v * 5 + 7, 5);
+    // Two broad peaks and a valley give the view some shape.
+    const auto bump = [](double du, double dv, double radius) {
+        return std::exp(-(du * du + dv * dv) / (radius * radius));
+    };
+    h += 0.30 * bump(u - 0.30, v - 0.35, 0.16) + 0.22 * bump(u - 0.72, v - 0.62, 0.12);
+    h -= 0.25 * bump(u - 0.55, v - 0.20, 0.14);
+    return std::clamp(h, 0.0, 1.0);
+}
+
+struct TColour {
+    double r, g, b;
+};
+
+TColour Mix(const TColour& a, const TColour& b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// The ground's colour at height h (0..1) and steepness (0 flat .. 1 steep).
+TColour Ground(double h, double steepness) {
+    const TColour meadow{0.28, 0.50, 0.16}, grass{0.42, 0.58, 0.22}, earth{0.52, 0.42, 0.28},
+        rock{0.55, 0.53, 0.50}, snow{0.94, 0.95, 0.97};
+    TColour c = Mix(meadow, grass, h / 0.35);
+    c = Mix(c, earth, (h - 0.45) / 0.15);
+    c = Mix(c, rock, (h - 0.65) / 0.12);
+    c = Mix(c, rock, steepness * 1.6 - 0.4); // steep flanks show rock
+    return Mix(c, snow, (h - 0.84) / 0.06);
+}
+
+uint8_t Byte(double value) {
+    return uint8_t(std::clamp(std::lround(value * 255), 0L, 255L));
+}
+
+} // namespace
+
+void GenerateWrenData(const std::filesystem::path& binDir) {
+    const TValueNoise hills(20061, 64), detail(7113, 128);
+
+    constexpr int MapSide = 1024;
+    TImage heightmap{MapSide, MapSide, 3, {}};
+    heightmap.Pixels.reserve(size_t(MapSide) * MapSide * 3);
+    for (int y = 0; y < MapSide; ++y)
+        for (int x = 0; x < MapSide; ++x) {
+            const uint8_t grey = Byte(Height(hills, (x + 0.5) / MapSide, (y + 0.5) / MapSide));
+            heightmap.Pixels.insert(heightmap.Pixels.end(), {grey, grey, grey});
+        }
+    WriteFile(binDir / "hm1k.bmp", EncodeBMP(heightmap));
+
+    // The program raises a grey level to about 0.0395 units on a square 32 units wide.
+    constexpr int TextureSide = 512;
+    constexpr double Extent = 32, Rise = 255 * 65793 / 10000 * 0.006;
+    const double step = 1.0 / TextureSide;
+    const double lx = -0.55, ly = 0.70, lz = -0.45; // towards the light, x right, z down the map
+    const double ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+    TImage texture{TextureSide, TextureSide, 3, {}};
+    texture.Pixels.reserve(size_t(TextureSide) * TextureSide * 3);
+    for (int y = 0; y < TextureSide; ++y)
+        for (int x = 0; x < TextureSide; ++x) {
+            const double u = (x + 0.5) * step, v = (y + 0.5) * step;
+            const double h = Height(hills, u, v);
+            const double dx = (Height(hills, u + step, v) - Height(hills, u - step, v)) * Rise /
+                              (2 * step * Extent);
+            const double dz = (Height(hills, u, v + step) - Height(hills, u, v - step)) * Rise /
+                              (2 * step * Extent);
+            // The normal of y = f(x, z) is (-df/dx, 1, -df/dz).
+            const double nl = std::sqrt(dx * dx + 1 + dz * dz);
+            const double lambert = std::max(0.0, (-dx * lx + ly - dz * lz) / (nl * ll));
+            const double light = 0.35 + 0.75 * lambert;
+            const double grain = 1 + 0.10 * detail.Fractal(u * 96, v * 96, 3);
+            const TColour c = Ground(h, 1 - 1 / nl);
+            texture.Pixels.insert(
+                texture.Pixels.end(),
+                {Byte(c.r * light * grain), Byte(c.g * light * grain), Byte(c.b * light * grain)});
+        }
+    WriteFile(binDir / "terrain.jpg", EncodeJPEG(texture, 90));
+}
