@@ -2,11 +2,21 @@
 
 #include "render/OpenGL.h"
 
-#include <string>
+#include <filesystem>
 
 using namespace platform;
 
-TForm1::TForm1() {
+namespace {
+
+// The error of the bitmap reader for a file it cannot make a bitmap of.
+class EInvalidGraphic : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+TForm1::TForm1(std::string dataFolder) : DataFolder(std::move(dataFolder)) {
     Caption = "egret";
     SetBounds(192, 110, 648, 514);
     ApplicationEvents1 = Add<TApplicationEvents>();
@@ -24,21 +34,49 @@ TForm1::TForm1() {
 }
 
 void TForm1::FormCreate() {
+    InitGLBinding();
     DC = GetDC(Handle());
     HPALETTE palette = nullptr;
     RC = CreateGLContext(DC, DoubleBuffered, 32, 24, 0, 0, 0, 0, palette);
     ActivateGLContext(DC, RC);
-    gl::Enable(GL_TEXTURE_2D);
-    gl::Enable(GL_DEPTH_TEST);
-    gl::ClearColor(0, 0, 0, 0);
-    DrawMode = 0;
-    FrameCount = 0;
-    SetSwapInterval(0); // no waiting for the vertical retrace, when the driver allows it
+    try {
+        gl::Enable(GL_TEXTURE_2D);
+        gl::Enable(GL_DEPTH_TEST);
+        gl::ClearColor(0, 0, 0, 0);
+        BuildTerrain(DataFolder + "hm.bmp", 64);
+        TerrainTexture = std::make_unique<TGLBMP>(DataFolder + "terrain.bmp");
+        TerrainTexture->GenTexture(true, false);
+        DrawMode = 0;
+        FrameCount = 0;
+        SetSwapInterval(0); // no waiting for the vertical retrace, where the driver allows it
+    } catch (...) {
+        DeactivateGLContext();
+        throw;
+    }
     DeactivateGLContext();
+    Started = true;
+}
+
+void TForm1::BuildTerrain(const std::string& FileName, int Size) {
+    TerrainVertices.clear();
+    TerrainTexCoords.clear();
+    TGLBMP bitmap;
+    if (!std::filesystem::exists(FileName))
+        throw EFOpenError("Cannot open file \"" + FileName + "\". No such file or directory");
+    if (!bitmap.LoadBMP(FileName)) throw EInvalidGraphic("Bitmap image is not valid");
+    BuildTerrainQuads(bitmap, Size, TerrainVertices, TerrainTexCoords);
+    TerrainList = CompileTerrainList(TerrainVertices, TerrainTexCoords);
 }
 
 void TForm1::FormDestroy() {
-    if (RC) DestroyGLContext(RC);
+    if (!RC) return;
+    // The texture and the list go with the context they were made in.
+    ActivateGLContext(DC, RC);
+    TerrainTexture.reset();
+    if (TerrainList) gl::DeleteLists(TerrainList, 1);
+    TerrainList = 0;
+    DeactivateGLContext();
+    DestroyGLContext(RC);
     RC = nullptr;
 }
 
@@ -57,19 +95,56 @@ void TForm1::FormResize() {
 }
 
 void TForm1::ApplicationEvents1Idle(bool& Done) {
-    Done = false;
+    Done = !Started; // after a failed start-up there is nothing to draw
     DrawScene();
 }
 
 void TForm1::DrawScene() {
+    if (!Started) return;
     ActivateGLContext(DC, RC);
+    gl::MatrixMode(GL_PROJECTION);
     gl::Viewport(0, 0, ClientWidth(), ClientHeight());
+    gl::LoadIdentity();
+    glu::Perspective(45, static_cast<double>(ClientWidth()) / ClientHeight(), 0.1, 512);
     gl::MatrixMode(GL_MODELVIEW);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl::LoadIdentity();
+    gl::Translatef(0, 0, -60);
+    gl::Rotatef(35, 1, 0, 0);
+    gl::Rotatef(Angle, 0, 1, 0);
+    gl::Scalef(1, 1, 1);
+    if (TerrainTexture) TerrainTexture->Bind();
+    if (DrawMode == 0)
+        DrawTerrainArrays(TerrainVertices, TerrainTexCoords);
+    else
+        gl::CallList(TerrainList);
     SwapBuffers(DC);
+    gl::Finish(); // an off-screen swap does not wait: the frame counts once it is rasterised
     ++FrameCount;
+    if (Application().Options().Bench) CountBenchFrame();
     DeactivateGLContext();
+}
+
+void TForm1::CountBenchFrame() {
+    const uint64_t now = PerformanceCounter();
+    TWayTiming& way = Timing[DrawMode == 0 ? 0 : 1];
+    if (LastFrameEnd != 0 && LastDrawMode == DrawMode) {
+        ++way.Frames;
+        way.Ticks += now - LastFrameEnd;
+    }
+    LastFrameEnd = now;
+    LastDrawMode = DrawMode;
+    const double frequency = static_cast<double>(PerformanceFrequency());
+    auto fps = [frequency](const TWayTiming& t) {
+        return t.Ticks ? static_cast<double>(t.Frames) * frequency / static_cast<double>(t.Ticks)
+                       : 0.0;
+    };
+    Application().BenchFigures["fps_vertex_array"] = fps(Timing[0]);
+    Application().BenchFigures["fps_display_list"] = fps(Timing[1]);
+    // Half of a run of N frames in each way: the second half as after a key press.
+    const int frames = Application().Options().Frames;
+    if (frames > 1 && Application().FramesDrawn() == static_cast<uint64_t>(frames / 2))
+        DrawMode = static_cast<uint8_t>(~DrawMode);
 }
 
 void TForm1::RotTimerTimer() {
@@ -81,9 +156,4 @@ void TForm1::FPSTimerTimer() {
     Caption = "egret - FPS : " + std::to_string(FrameCount) + " " +
               (DrawMode == 0 ? "Drawing as VertexArray" : "Drawing as DisplayList");
     FrameCount = 0;
-}
-
-int main(int argc, char** argv) {
-    TForm1 form;
-    return Run(argc, argv, form);
 }

@@ -1,22 +1,29 @@
-// The main window of egret: the whole client area is the OpenGL surface; the caption shows the
-// frames of the last second and the drawing way. The context is current only around each frame
-// and each resize.
+// The main window of egret: the whole client area is the OpenGL surface. One textured heightmap
+// terrain, built once as client vertex arrays and once as a display list, rotates; any key
+// switches between the two ways of drawing it and the caption shows the frames of the last
+// second and the way in use. The context is current only around each frame and each resize.
 #pragma once
 
+#include "egret/Terrain.h"
+#include "egret/glBMP.h"
 #include "platform/Platform.h"
 #include "render/GLContext.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 class TForm1 : public platform::TForm {
   public:
-    TForm1();
+    // DataFolder: the folder holding "hm.bmp" and "terrain.bmp"; the program's folder unless a
+    // test gives another.
+    explicit TForm1(std::string DataFolder = platform::ProgramFolder());
 
     platform::TApplicationEvents* ApplicationEvents1;
     platform::TTimer* RotTimer;
     platform::TTimer* FPSTimer;
 
-  private:
     void FormCreate();
     void FormDestroy();
     void FormKeyPress(char& Key);
@@ -25,10 +32,30 @@ class TForm1 : public platform::TForm {
     void RotTimerTimer();
     void FPSTimerTimer();
     void DrawScene();
+    void BuildTerrain(const std::string& FileName, int Size);
 
     HDC DC = nullptr;
     HGLRC RC = nullptr;
+    std::vector<TTerrainVertex> TerrainVertices;
+    std::vector<TTerrainTexCoord> TerrainTexCoords;
+    GLuint TerrainList = 0;
+    std::unique_ptr<TGLBMP> TerrainTexture;
     uint8_t DrawMode = 0; // 0: vertex arrays, 255: display list
-    float Angle = 0;
+    float Angle = 0;      // degrees about the vertical axis
     int32_t FrameCount = 0;
+
+  private:
+    std::string DataFolder;
+    bool Started = false; // the create event went through; until then nothing is drawn
+
+    // --bench: frames and seconds per drawing way. A frame's time runs from the end of the
+    // frame before it; the first frame after a switch is not counted.
+    struct TWayTiming {
+        uint64_t Frames = 0;
+        uint64_t Ticks = 0;
+    };
+    TWayTiming Timing[2];
+    uint64_t LastFrameEnd = 0;
+    uint8_t LastDrawMode = 0;
+    void CountBenchFrame();
 };

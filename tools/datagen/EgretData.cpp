@@ -1,4 +1,125 @@
-// Demo data of egret. Nothing to generate yet.
+// Demo data of egret: the heightmap "hm.bmp" (256 x 256 grey levels of rolling hills) and the
+// ground texture "terrain.bmp" (512 x 512, coloured by height and slope of the same hills, with
+// their shading painted in, since egret draws without lighting). Pixel (x, y) of either image,
+// counted from its top-left corner, lies over the same ground.
 #include "Generators.h"
+#include "ImageWriters.h"
 
-void GenerateEgretData(const std::filesystem::path&) {}
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+// Grey levels of the heightmap: valleys at 16, the highest tops at 176.
+constexpr double LowestGrey = 16, GreyRange = 160;
+
+// Value noise on a lattice of period x period cells with cosine interpolation; wraps.
+class TLatticeNoise {
+  public:
+    TLatticeNoise(uint32_t seed, int period) : Period(period), Values(size_t(period) * period) {
+        std::mt19937 random(seed);
+        for (double& v : Values)
+            v = random() / double(std::mt19937::max());
+    }
+    double At(double x, double y) const {
+        const double fx = std::floor(x), fy = std::floor(y);
+        const double tx = (1 - std::cos((x - fx) * Pi)) / 2, ty = (1 - std::cos((y - fy) * Pi)) / 2;
+        const int ix = int(fx), iy = int(fy);
+        const double a = Lattice(ix, iy), b = Lattice(ix + 1, iy);
+        const double c = Lattice(ix, iy + 1), d = Lattice(ix + 1, iy + 1);
+        return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
+    }
+    // Octaves of halving amplitude and doubling frequency, in 0..1.
+    double Fractal(double x, double y, int octaves) const {
+        double sum = 0, amplitude = 1, total = 0;
+        for (int o = 0; o < octaves; ++o) {
+            sum += At(x, y) * amplitude;
+            total += amplitude;
+            amplitude /= 2;
+            x *= 2;
+            y *= 2;
+        }
+        return sum / total;
+    }
+
+  private:
+    int Period;
+    std::vector<double> Values;
+    double Lattice(int x, int y) const {
+        x = ((x % Period) + Period) % Period;
+        y = ((y % Period) + Period) % Period;
+        return Values[size_t(y) * Period + x];
+    }
+};
+
+// Ground height at (u, v) in 0..1 (u across, v down the images), 0..1.
+double Height(const TLatticeNoise& noise, double u, double v) {
+    const double n = noise.Fractal(u * 3 + 0.5, v * 3 + 0.5, 4);
+    const double stretched = std::clamp((n - 0.2) / 0.6, 0.0, 1.0);
+    return stretched * stretched * (3 - 2 * stretched);
+}
+
+struct TColour {
+    double R, G, B;
+};
+
+TColour Mix(TColour a, TColour b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
+}
+
+// Ground colour by height and steepness, before shading.
+TColour Ground(double height, double steepness, double speckle) {
+    const TColour sand{196, 180, 128}, grass{84, 132, 52}, forest{46, 92, 40}, rock{122, 110, 98},
+        snow{240, 242, 248};
+    TColour c = Mix(sand, grass, (height - 0.08) / 0.08);
+    c = Mix(c, forest, (height - 0.3) / 0.15 + (speckle - 0.5));
+    c = Mix(c, rock, (height - 0.62) / 0.1);
+    c = Mix(c, rock, (steepness - 0.55) / 0.3);
+    return Mix(c, snow, (height - 0.82) / 0.06 - steepness * 0.5);
+}
+
+} // namespace
+
+void GenerateEgretData(const std::filesystem::path& binDir) {
+    const TLatticeNoise hills(0x65677265, 12);
+    const TLatticeNoise speckles(0x74726e, 64);
+
+    TImage heightmap{256, 256, 3, {}};
+    for (int y = 0; y < heightmap.Height; ++y)
+        for (int x = 0; x < heightmap.Width; ++x) {
+            const auto grey =
+                uint8_t(std::lround(LowestGrey + Height(hills, x / 256.0, y / 256.0) * GreyRange));
+            heightmap.Pixels.insert(heightmap.Pixels.end(), {grey, grey, grey});
+        }
+    WriteFile(binDir / "hm.bmp", EncodeBMP(heightmap));
+
+    // The program lifts a grey level by 0.04 over a ground 32 units wide.
+    constexpr int Side = 512;
+    constexpr double Rise = GreyRange * 0.04, Extent = 32, Step = 1.0 / Side;
+    const double light[3] = {-0.45, 0.75, 0.48}; // towards the sun: left, up, towards the viewer
+    TImage texture{Side, Side, 3, {}};
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            const double u = x * Step, v = y * Step;
+            const double h = Height(hills, u, v);
+            const double dx = (Height(hills, u + Step, v) - Height(hills, u - Step, v)) * Rise /
+                              (2 * Step * Extent);
+            const double dz = (Height(hills, u, v + Step) - Height(hills, u, v - Step)) * Rise /
+                              (2 * Step * Extent);
+            // Normal of y = f(x, z): (-dx, 1, -dz), normalised.
+            const double length = std::sqrt(dx * dx + 1 + dz * dz);
+            const double lit = (-dx * light[0] + light[1] - dz * light[2]) / length;
+            const double steepness = 1 - 1 / length;
+            const double speckle = speckles.Fractal(u * 64, v * 64, 3);
+            const TColour c = Ground(h, steepness * 2, speckle);
+            const double shade = (0.35 + 0.75 * std::max(lit, 0.0)) * (0.9 + 0.2 * speckle);
+            for (double channel : {c.R, c.G, c.B})
+                texture.Pixels.push_back(uint8_t(std::clamp(channel * shade, 0.0, 255.0)));
+        }
+    WriteFile(binDir / "terrain.bmp", EncodeBMP(texture));
+}
