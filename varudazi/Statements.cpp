@@ -19,6 +19,7 @@ const std::initializer_list<TTokenKind> StatementStart = {
 } // namespace
 
 TStatement* TPascalShader::NewStatement(const TTokenInfo& token) {
+    if (ParseDepth > 0) CountParsed(true);
     StmtNodes.push_back(std::make_unique<TStatement>());
     TStatement* statement = StmtNodes.back().get();
     statement->Token = token;
