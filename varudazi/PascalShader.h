@@ -76,6 +76,7 @@ class TPascalShader {
     size_t ParsedNodes = 0;
     int32_t FoldNesting = 0;                            // Fold calls in progress
     std::unordered_set<const TExpression*> FoldedNodes; // results of the Fold in progress
+    int32_t StatementNesting = 0;                       // CompileStatement calls in progress
     int32_t CompileNesting = 0;                         // CompileExpression calls in progress
     std::unordered_map<const TExpression*, std::string> Precompiled; // see PrecompileChain
 

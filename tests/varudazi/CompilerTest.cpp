@@ -308,6 +308,22 @@ TEST(CompilerLimits, LongChainsCompile) {
         EXPECT_NE(compiled.Output.find("MOV result.position,x;"), std::string::npos) << c.Name;
     }
 
+    // Routines that each call the one before: a few hundred compile, thousands are refused
+    // before they exhaust the stack.
+    for (int count : {300, 3000}) {
+        std::string routines = "procedure f0(var v: vec4); begin v := v * 2; end;\n";
+        for (int i = 1; i < count; ++i)
+            routines += "procedure f" + std::to_string(i) + "(var v: vec4); begin f" +
+                        std::to_string(i - 1) + "(v); end;\n";
+        TCompiled compiled =
+            CompileText("program t;\nuses arb_vertex_program;\nvar x: vec4;\n" + routines +
+                        "begin x := vertex.position; f" + std::to_string(count - 1) +
+                        "(x); result.position := x; end.");
+        bool refused = compiled.Error.find("Statement nesting too deep") != std::string::npos;
+        EXPECT_EQ(refused, count > 1000) << count << ": " << compiled.Error;
+        EXPECT_TRUE(refused || compiled.Error.empty()) << compiled.Error;
+    }
+
     // a0 + a1 + ... + a99 over four names: the first ADD adds the first two, every further one
     // adds the previous temporary and the next name, the last writes x.
     const char* const names[] = {"vertex.position", "vertex.color", "vertex.normal",
