@@ -1,7 +1,8 @@
 // varudazi [-D SYMBOL]... [--params] [-o OUT] FILE
 // Compiles a varudazi shader file into ARB program text: the program (or, with --params, its
 // parameter list) on stdout or in OUT, hints and warnings on stderr. Exit status 0 on success,
-// 1 for a compile error (its message on stderr), 2 for a file that cannot be read or written.
+// 1 for a compile error (its message on stderr), 2 for a file that cannot be read (larger than
+// 16 MB among others) or written.
 #include "varudazi/varudazi.h"
 
 #include <cerrno>
@@ -24,7 +25,7 @@ const char* const Usage =
     "  --params   write the parameter list (\"NAME INDEX\" per line) instead of the program\n"
     "  -o OUT     write to OUT instead of standard output\n"
     "Hints and warnings go to standard error. Exit status: 0 compiled, 1 compile error,\n"
-    "2 file not readable or bad usage.\n";
+    "2 file not readable (or larger than 16 MB) or bad usage.\n";
 
 // The file's lines (LF, CR LF or CR endings), each followed by CR LF, as the application reads
 // shader files.
