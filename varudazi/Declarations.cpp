@@ -9,6 +9,9 @@ namespace {
 
 // Arrays beyond this count exceed every OpenGL implementation's parameter limits.
 constexpr int32_t MaxArrayLength = 4096;
+// Names (declared ones, array elements and compiler temporaries) beyond this count are no real
+// program; many large arrays would otherwise fill the memory.
+constexpr size_t MaxSymbols = 262144;
 
 const char* const Reserved[] = {"ABS",
                                 "ABS_SAT",
@@ -151,6 +154,14 @@ void TPascalShader::IndexSymbol(TSymbolInfo* symbol) {
     SymbolIndex.emplace(LowerCase(symbol->Name), symbol);
 }
 
+// An array's elements are entered under the array's name and then renamed "a[0]", "a[1]", ...
+// and indexed under their new names: the array's own name leaves the index, which is not
+// rebuilt as a whole for every array declared.
+void TPascalShader::UnindexArrayName(TSymbolInfo* first) {
+    auto it = SymbolIndex.find(LowerCase(first->ArrayName));
+    if (it != SymbolIndex.end() && it->second == first) SymbolIndex.erase(it);
+}
+
 void TPascalShader::RebuildSymbolIndex() {
     SymbolIndex.clear();
     for (const auto& symbol : Symbols)
@@ -239,6 +250,7 @@ void TPascalShader::ReleaseTemp(const std::string& operand) {
 
 TSymbolInfo* TPascalShader::NewSymbol(const TTokenInfo& token, const std::string& name,
                                       TSymbolKind kind) {
+    if (Symbols.size() >= MaxSymbols) Fail(token, "Program too long");
     auto symbol = std::make_unique<TSymbolInfo>();
     symbol->Token = token;
     symbol->Name = name;
@@ -486,9 +498,10 @@ void TPascalShader::ParseConstDecl(TFunctionInfo* routine) {
             element->Value = values[i];
             element->ArrayLength = i == 0 ? high + 1 : -1;
             element->FirstElement = i == 0 ? nullptr : first;
+            IndexSymbol(element);
         }
+        UnindexArrayName(first);
     }
-    RebuildSymbolIndex();
     s.Expect(tkSemicolon);
 }
 
@@ -524,9 +537,10 @@ void TPascalShader::ParseParamDecl() {
             element->Index = NextParamIndex++;
             element->ArrayLength = i == 0 ? high + 1 : -1;
             element->FirstElement = i == 0 ? nullptr : first;
+            IndexSymbol(element);
         }
+        UnindexArrayName(first);
     }
-    RebuildSymbolIndex();
 }
 
 // varyingDecl = ident { "," ident } ":" typeName ";" .

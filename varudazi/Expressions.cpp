@@ -6,6 +6,7 @@
 #include "PascalShader.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -13,7 +14,11 @@ namespace {
 
 // Nesting beyond this is no real program; it would only exhaust the stack.
 constexpr int32_t MaxParseDepth = 200;
-constexpr int MaxTreeDepth = 2000;
+// Compiling an expression recurses once per operand compiled inside another; long operator
+// chains are compiled in steps of ChainStep links (PrecompileChain), so only real nesting,
+// such as calls within calls, comes near the limit.
+constexpr int32_t MaxCompileNesting = 1000;
+constexpr size_t ChainStep = 32;
 
 // Operator precedence, higher binds tighter; equal precedence associates to the left.
 // Prefix operators (not, and a "+" or "-" where an operand is expected) have precedence 4.
@@ -121,21 +126,76 @@ bool IsInfix(const TExpression* node, TTokenKind kind) {
 }
 
 int TreeDepth(const TExpression* node) {
-    if (!node) return 0;
-    int depth = std::max(TreeDepth(node->Left), TreeDepth(node->Right));
-    for (const TExpression* arg : node->Args)
-        depth = std::max(depth, TreeDepth(arg));
-    return depth + 1;
+    return node ? node->Depth : 0;
 }
 
-// Text of an index expression as written, for the written name of a node.
+// Sets a node's Depth from its children's.
+void UpdateDepth(TExpression* node) {
+    int32_t depth = std::max(TreeDepth(node->Left), TreeDepth(node->Right));
+    for (const TExpression* arg : node->Args)
+        depth = std::max(depth, TreeDepth(arg));
+    node->Depth = depth + 1;
+}
+
+// The child slots of a node in the order they are folded: Left, Right, then the arguments;
+// none past the last.
+TExpression** ChildSlot(TExpression* node, size_t index) {
+    if (index == 0) return &node->Left;
+    if (index == 1) return &node->Right;
+    return index - 2 < node->Args.size() ? &node->Args[index - 2] : nullptr;
+}
+
+// Text of an index expression as written, for the written name of a node. The tree is walked
+// with a stack of its own: an index may be a long chain of operators.
 std::string WrittenText(const TExpression* node) {
-    if (!node) return {};
-    if (node->Kind() == tkIdentifier)
-        return node->SourceName.empty() ? node->Name : node->SourceName;
-    if (node->IsNumber()) return node->Token.Text;
-    if (node->Unary || !node->Right) return node->Token.Text + WrittenText(node->Left);
-    return WrittenText(node->Left) + node->Token.Text + WrittenText(node->Right);
+    std::string text;
+    struct TItem {
+        const TExpression* Node;
+        const std::string* Text; // written as it is when Node is none
+    };
+    std::vector<TItem> pending{{node, nullptr}};
+    while (!pending.empty()) {
+        TItem item = pending.back();
+        pending.pop_back();
+        const TExpression* n = item.Node;
+        if (!n) {
+            if (item.Text) text += *item.Text;
+        } else if (n->Kind() == tkIdentifier) {
+            text += n->SourceName.empty() ? n->Name : n->SourceName;
+        } else if (n->IsNumber()) {
+            text += n->Token.Text;
+        } else if (n->Unary || !n->Right) {
+            text += n->Token.Text;
+            pending.push_back({n->Left, nullptr});
+        } else {
+            pending.push_back({n->Right, nullptr});
+            pending.push_back({nullptr, &n->Token.Text});
+            pending.push_back({n->Left, nullptr});
+        }
+    }
+    return text;
+}
+
+// A number literal must fit a 32-bit float, the type of every value on the target, since its
+// text is copied into the output as written; a hexadecimal one must fit a 32-bit integer.
+void CheckLiteral(const TTokenInfo& token) {
+    const std::string& text = token.Text;
+    std::string shown = text.size() > 24 ? text.substr(0, 24) + "..." : text;
+    if (!text.empty() && text[0] == '$') {
+        int32_t value = 0;
+        if (!ParseInteger(text, value))
+            TPascalShader::Fail(token, "Integer constant out of range: " + Quoted(shown));
+        return;
+    }
+    double value = 0;
+    bool fits = ParseNumber(text, value) && std::fabs(value) <= FLT_MAX &&
+                (value == 0 || static_cast<float>(value) != 0);
+    if (!fits) TPascalShader::Fail(token, "Number out of range: " + Quoted(shown));
+}
+
+// A name or number whose compilation emits no instruction.
+bool IsPlainOperand(const TExpression* node) {
+    return node->IsNumber() || (node->Kind() == tkIdentifier && !node->HasArgs && !node->Saturate);
 }
 
 } // namespace
@@ -147,6 +207,7 @@ void TPascalShader::Fail(const TTokenInfo& token, const std::string& text) {
 // ---- Nodes ------------------------------------------------------------------------------------
 
 TExpression* TPascalShader::NewExpression(const TTokenInfo& token) {
+    if (ParseDepth > 0) CountParsed(false);
     ExprNodes.push_back(std::make_unique<TExpression>());
     TExpression* node = ExprNodes.back().get();
     node->Token = token;
@@ -181,6 +242,7 @@ TExpression* TPascalShader::NewCall(const TTokenInfo& where, const std::string& 
     node->SourceName = name;
     node->HasArgs = true;
     node->Args = std::move(args);
+    UpdateDepth(node);
     return node;
 }
 
@@ -204,6 +266,7 @@ TExpression* TPascalShader::ParseExpression() {
             expectOperand = false;
         } else if (kind == tkInteger || kind == tkFloat) {
             TExpression* number = NewExpression(s.GetTokenInfo());
+            CheckLiteral(number->Token);
             ExprStack.Push(number);
             s.NextToken();
             s.CheckToken(AfterOperand);
@@ -265,7 +328,7 @@ void TPascalShader::Reduce(TExpression* op, size_t base) {
         op->Right = ExprStack.Pop();
         op->Left = ExprStack.Pop();
     }
-    if (TreeDepth(op) > MaxTreeDepth) Fail(op->Token, "Expression too complex");
+    UpdateDepth(op);
     ExprStack.Push(op);
 }
 
@@ -306,6 +369,7 @@ TExpression* TPascalShader::ParseName() {
             if (s.Kind() == tkComma) s.NextToken();
         }
         s.Expect(tkCloseParen);
+        UpdateDepth(node);
     }
     return node;
 }
@@ -399,89 +463,158 @@ int32_t TPascalShader::EvalIntConst(TExpression* node) {
     if (node->Unary && node->Left) {
         if (node->Kind() == tkMinus) return wrap(-int64_t(EvalIntConst(node->Left)));
         if (node->Kind() == tkPlus) return EvalIntConst(node->Left);
-    } else if (node->Left && node->Right) {
-        switch (node->Kind()) {
+    }
+    auto isBinary = [](const TExpression* n) {
+        if (n->Unary || !n->Left || !n->Right) return false;
+        switch (n->Kind()) {
         case tkPlus:
-            return wrap(int64_t(EvalIntConst(node->Left)) + EvalIntConst(node->Right));
         case tkMinus:
-            return wrap(int64_t(EvalIntConst(node->Left)) - EvalIntConst(node->Right));
         case tkStar:
-            return wrap(int64_t(EvalIntConst(node->Left)) * EvalIntConst(node->Right));
         case tkDiv:
-        case tkMod: {
-            int64_t a = EvalIntConst(node->Left), b = EvalIntConst(node->Right);
-            if (b == 0) Fail(node->Token, "Division by zero");
-            return wrap(node->Kind() == tkDiv ? a / b : a % b);
-        }
+        case tkMod:
         case tkShl:
-            return wrap(
-                int64_t(uint32_t(EvalIntConst(node->Left)) << (EvalIntConst(node->Right) & 31)));
         case tkShr:
-            return wrap(uint32_t(EvalIntConst(node->Left)) >> (EvalIntConst(node->Right) & 31));
+            return true;
         default:
+            return false;
+        }
+    };
+    if (!isBinary(node)) Fail(node->Token, "Constant expression expected");
+    // A chain of left operands (1 + 2 + 3 + ...) is walked in a loop, not by recursion.
+    std::vector<TExpression*> chain;
+    for (TExpression* n = node; isBinary(n); n = n->Left)
+        chain.push_back(n);
+    int64_t a = EvalIntConst(chain.back()->Left);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        TExpression* op = *it;
+        int64_t b = EvalIntConst(op->Right);
+        switch (op->Kind()) {
+        case tkPlus:
+            a = wrap(a + b);
+            break;
+        case tkMinus:
+            a = wrap(a - b);
+            break;
+        case tkStar:
+            a = wrap(a * b);
+            break;
+        case tkDiv:
+        case tkMod:
+            if (b == 0) Fail(op->Token, "Division by zero");
+            a = wrap(op->Kind() == tkDiv ? a / b : a % b);
+            break;
+        case tkShl:
+            a = wrap(int64_t(uint32_t(a) << (b & 31)));
+            break;
+        default:
+            a = wrap(uint32_t(a) >> (b & 31));
             break;
         }
     }
-    Fail(node->Token, "Constant expression expected");
+    return int32_t(a);
 }
 
 bool TPascalShader::IsIntegerExpr(TExpression* node) {
-    if (!node) return true;
-    switch (node->Kind()) {
-    case tkInteger:
-        return true;
-    case tkFloat:
-        return node->Token.Text.find('.') == std::string::npos;
-    case tkString:
-        return false;
-    case tkIdentifier: {
-        if (node->HasArgs || FindFunction(node->Name)) {
-            if (TFunctionInfo* routine = FindFunction(node->Name)) {
-                TSymbolInfo* result = FindSymbolByName(routine->Name + "_Result");
-                return result && result->ValueType == vtInteger;
-            }
-            // Calls made by folding integer arithmetic keep its type.
-            if (SameText(node->Name, "mad") || SameText(node->Name, "msb") ||
-                SameText(node->Name, "sqr"))
-                return std::all_of(node->Args.begin(), node->Args.end(),
-                                   [&](TExpression* arg) { return IsIntegerExpr(arg); });
+    // Operands are checked left to right from a stack of their own, as a long chain of
+    // operators must not recurse once per operator; the first non-integer one decides.
+    std::vector<TExpression*> pending{node};
+    while (!pending.empty()) {
+        TExpression* n = pending.back();
+        pending.pop_back();
+        if (!n) continue;
+        switch (n->Kind()) {
+        case tkInteger:
+            break;
+        case tkFloat:
+            if (n->Token.Text.find('.') != std::string::npos) return false;
+            break;
+        case tkString:
             return false;
+        case tkIdentifier: {
+            if (n->HasArgs || FindFunction(n->Name)) {
+                if (TFunctionInfo* routine = FindFunction(n->Name)) {
+                    TSymbolInfo* result = FindSymbolByName(routine->Name + "_Result");
+                    if (!result || result->ValueType != vtInteger) return false;
+                    break;
+                }
+                // Calls made by folding integer arithmetic keep its type.
+                if (!SameText(n->Name, "mad") && !SameText(n->Name, "msb") &&
+                    !SameText(n->Name, "sqr"))
+                    return false;
+                pending.insert(pending.end(), n->Args.rbegin(), n->Args.rend());
+                break;
+            }
+            TSymbolInfo* symbol = QuietSymbol(n);
+            if (!symbol || symbol->ValueType != vtInteger) return false;
+            break;
         }
-        TSymbolInfo* symbol = QuietSymbol(node);
-        return symbol && symbol->ValueType == vtInteger;
+        default:
+            pending.push_back(n->Right);
+            pending.push_back(n->Left);
+            break;
+        }
     }
-    default:
-        return IsIntegerExpr(node->Left) && IsIntegerExpr(node->Right);
-    }
+    return true;
 }
 
 // ---- Folding ----------------------------------------------------------------------------------
 
 TExpression* TPascalShader::Fold(TExpression* node) {
     if (!node) return nullptr;
-    node->Left = Fold(node->Left);
-    node->Right = Fold(node->Right);
-    for (TExpression*& arg : node->Args)
-        arg = Fold(arg);
-    return FoldNode(node);
+    // Bottom-up from a stack of its own, so that a long chain of operators costs no recursion.
+    // Within one outermost Fold, a tree that a rule builds over operands already folded (the
+    // product that replaces a division) does not fold those operands again.
+    struct TNesting {
+        TPascalShader& Shader;
+        ~TNesting() {
+            if (--Shader.FoldNesting == 0) Shader.FoldedNodes.clear();
+        }
+    } nesting{*this};
+    ++FoldNesting;
+    struct TFrame {
+        TExpression* Node;
+        size_t Next; // the next child slot to fold
+    };
+    std::vector<TFrame> stack{{node, 0}};
+    for (;;) {
+        TFrame& frame = stack.back();
+        if (TExpression** slot = ChildSlot(frame.Node, frame.Next)) {
+            ++frame.Next;
+            if (*slot && !FoldedNodes.count(*slot)) stack.push_back({*slot, 0});
+            continue;
+        }
+        UpdateDepth(frame.Node);
+        TExpression* folded = FoldNode(frame.Node);
+        UpdateDepth(folded);
+        FoldedNodes.insert(folded);
+        stack.pop_back();
+        if (stack.empty()) return folded;
+        *ChildSlot(stack.back().Node, stack.back().Next - 1) = folded;
+    }
 }
 
-bool TPascalShader::SameTree(const TExpression* a, const TExpression* b) const {
-    if (a == b) return true;
-    if (!a || !b || a->Kind() != b->Kind() || a->Unary != b->Unary || a->HasArgs != b->HasArgs)
-        return false;
-    if (a->Kind() == tkIdentifier) {
-        const std::string& na = a->SourceName.empty() ? a->Name : a->SourceName;
-        const std::string& nb = b->SourceName.empty() ? b->Name : b->SourceName;
-        if (!SameText(na, nb)) return false;
-    } else if (!SameText(a->Token.Text, b->Token.Text)) {
-        return false;
+bool TPascalShader::SameTree(const TExpression* first, const TExpression* second) const {
+    // Pairs of nodes still to compare, on a stack of their own (trees may be long chains).
+    std::vector<std::pair<const TExpression*, const TExpression*>> pending{{first, second}};
+    while (!pending.empty()) {
+        auto [a, b] = pending.back();
+        pending.pop_back();
+        if (a == b) continue;
+        if (!a || !b || a->Kind() != b->Kind() || a->Unary != b->Unary ||
+            a->HasArgs != b->HasArgs || a->Args.size() != b->Args.size())
+            return false;
+        if (a->Kind() == tkIdentifier) {
+            const std::string& na = a->SourceName.empty() ? a->Name : a->SourceName;
+            const std::string& nb = b->SourceName.empty() ? b->Name : b->SourceName;
+            if (!SameText(na, nb)) return false;
+        } else if (!SameText(a->Token.Text, b->Token.Text)) {
+            return false;
+        }
+        pending.emplace_back(a->Left, b->Left);
+        pending.emplace_back(a->Right, b->Right);
+        for (size_t i = 0; i < a->Args.size(); ++i)
+            pending.emplace_back(a->Args[i], b->Args[i]);
     }
-    if (!SameTree(a->Left, b->Left) || !SameTree(a->Right, b->Right) ||
-        a->Args.size() != b->Args.size())
-        return false;
-    for (size_t i = 0; i < a->Args.size(); ++i)
-        if (!SameTree(a->Args[i], b->Args[i])) return false;
     return true;
 }
 
@@ -655,26 +788,38 @@ TExpression* TPascalShader::FoldNode(TExpression* node) {
 
 TExpression* TPascalShader::CopyExpression(TExpression* node) {
     if (!node) return nullptr;
-    TExpression* copy = NewExpression(node->Token);
-    copy->Name = node->SourceName.empty() ? node->Name : node->SourceName;
-    copy->SourceName = node->SourceName;
-    copy->Saturate = node->Saturate;
-    copy->Unary = node->Unary;
-    copy->IsTarget = node->IsTarget;
-    copy->IsIndex = node->IsIndex;
-    copy->HasArgs = node->HasArgs;
-    copy->Symbol = node->Symbol;
-    copy->Left = CopyExpression(node->Left);
-    copy->Right = CopyExpression(node->Right);
-    for (TExpression* arg : node->Args)
-        copy->Args.push_back(CopyExpression(arg));
-    for (TExpression* part : node->Parts) {
-        if (part->IsIndex)
-            copy->Parts.push_back(CopyExpression(part));
-        else
-            copy->Parts.push_back(part); // words and dots are never changed
+    // Nodes to copy with the slot that receives each copy, on a stack of their own (a tree may
+    // be a long chain of operators).
+    TExpression* root = nullptr;
+    std::vector<std::pair<TExpression*, TExpression**>> pending{{node, &root}};
+    std::vector<TExpression*> made; // parents before their children
+    while (!pending.empty()) {
+        auto [original, slot] = pending.back();
+        pending.pop_back();
+        TExpression* copy = NewExpression(original->Token);
+        *slot = copy;
+        made.push_back(copy);
+        copy->Name = original->SourceName.empty() ? original->Name : original->SourceName;
+        copy->SourceName = original->SourceName;
+        copy->Saturate = original->Saturate;
+        copy->Unary = original->Unary;
+        copy->IsTarget = original->IsTarget;
+        copy->IsIndex = original->IsIndex;
+        copy->HasArgs = original->HasArgs;
+        copy->Symbol = original->Symbol;
+        copy->Args.resize(original->Args.size());
+        copy->Parts = original->Parts; // words and dots are never changed
+        for (size_t i = 0; i < original->Parts.size(); ++i)
+            if (original->Parts[i]->IsIndex)
+                pending.emplace_back(original->Parts[i], &copy->Parts[i]);
+        for (size_t i = original->Args.size(); i-- > 0;)
+            pending.emplace_back(original->Args[i], &copy->Args[i]);
+        if (original->Right) pending.emplace_back(original->Right, &copy->Right);
+        if (original->Left) pending.emplace_back(original->Left, &copy->Left);
     }
-    return copy;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        UpdateDepth(*it);
+    return root;
 }
 
 // ---- Code generation --------------------------------------------------------------------------
@@ -704,7 +849,76 @@ std::string TPascalShader::ConstantText(TExpression* node) const {
     return {};
 }
 
+// The operand that compiling a node compiles first, before anything else of the node emits an
+// instruction: the deeper operand of an infix operator (the right one when both are as deep,
+// as CompileInfix does), the operand of a prefix sign, and the last argument of a multiply-add
+// (folded from a sum of products) whose other arguments emit nothing. None for other nodes.
+TExpression* TPascalShader::FirstCompiled(TExpression* node) {
+    if (node->IsNumber()) return nullptr;
+    if (node->Kind() == tkIdentifier) {
+        bool multiplyAdd = IsCall(node, "mad") || IsCall(node, "msb");
+        if (!multiplyAdd || node->Args.size() != 3 || FindFunction(node->Name)) return nullptr;
+        for (size_t i = 0; i < 2; ++i)
+            if (!IsPlainOperand(node->Args[i]) || FindFunction(node->Args[i]->Name)) return nullptr;
+        return node->Args[2];
+    }
+    if (node->Unary)
+        return node->Kind() == tkPlus || node->Kind() == tkMinus ? node->Left : nullptr;
+    if (!node->Left || !node->Right) return nullptr;
+    switch (node->Kind()) {
+    case tkAnd:
+    case tkOr:
+    case tkXor:
+    case tkPlus:
+    case tkMinus:
+    case tkStar:
+    case tkSlash:
+    case tkEqual:
+    case tkLessEqual:
+    case tkLess:
+    case tkGreaterEqual:
+    case tkGreater:
+    case tkNotEqual:
+        return TreeDepth(node->Left) > TreeDepth(node->Right) ? node->Left : node->Right;
+    default:
+        return nullptr;
+    }
+}
+
+// A long chain of operators (a + b + c + ..., or the multiply-adds folded from a sum of
+// products) is compiled from its far end in steps: every ChainStep-th link is compiled on its
+// own, bottom first, and its operand kept in Precompiled until the link above asks for it. So
+// compiling the chain never recurses deeper than one step, and since the links are those the
+// recursion compiles first anyway, the instructions come out in the same order.
+void TPascalShader::PrecompileChain(TExpression* node) {
+    std::vector<TExpression*> chain;
+    for (TExpression* link = node; link && !Precompiled.count(link); link = FirstCompiled(link))
+        chain.push_back(link);
+    if (chain.size() <= ChainStep) return;
+    for (size_t i = (chain.size() - 1) / ChainStep * ChainStep; i > 0; i -= ChainStep) {
+        std::string operand = CompileExpression(chain[i]);
+        Precompiled.emplace(chain[i], operand);
+    }
+}
+
 std::string TPascalShader::CompileExpression(TExpression* node, const std::string& dest) {
+    if (!Precompiled.empty()) {
+        auto it = Precompiled.find(node);
+        if (it != Precompiled.end()) {
+            std::string operand = it->second;
+            Precompiled.erase(it);
+            if (dest.empty()) return operand;
+            AddCommand("MOV", dest, operand);
+            ReleaseTemp(operand);
+            return dest;
+        }
+    }
+    if (TreeDepth(node) > int(ChainStep)) PrecompileChain(node);
+    struct TNesting {
+        int32_t& Count;
+        ~TNesting() { --Count; }
+    } nesting{++CompileNesting};
+    if (CompileNesting > MaxCompileNesting) Fail(node->Token, "Expression too complex");
     if (node->IsNumber()) {
         std::string text = NumberText(node);
         if (!dest.empty()) {

@@ -26,6 +26,9 @@ struct TExpression {
     bool IsIndex = false;
     bool HasArgs = false; // written with "(" ... ")"
     std::vector<TExpression*> Parts;
+    // Height of the tree of Left, Right and Args under and including this node; kept up to date
+    // when a node is made, reduced, copied or folded, so it is never computed by a walk.
+    int32_t Depth = 1;
 
     TTokenKind Kind() const { return Token.Kind; }
     bool IsNumber() const { return Token.Kind == tkInteger || Token.Kind == tkFloat; }

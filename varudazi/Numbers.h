@@ -16,5 +16,10 @@ std::string LowerCase(std::string text);
 std::string UpperCase(std::string text);
 // Trims characters up to and including the blank at both ends, as Pascal's Trim.
 std::string Trim(const std::string& text);
+// Source text as messages show it: control characters and bytes outside ASCII (a stray byte of
+// UTF-8, say) become escapes such as \xC3, so a message is always plain printable text.
+std::string Printable(const std::string& text);
 // The text in double quotes, as messages name identifiers: "x".
-inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+inline std::string Quoted(const std::string& text) {
+    return "\"" + Printable(text) + "\"";
+}

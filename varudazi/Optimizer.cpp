@@ -307,9 +307,13 @@ bool RemoveDeadStores(TPascalShader& shader, TCodeIndex& index, TDeadStoreMode m
             if (uses.DestMask & (1u << c)) dead = index.IsComponentDeadAfter(uses.Dest, c, i + 1);
         if (!dead) continue;
         if (mode == TDeadStoreMode::Report) {
+            // A value only the compiler made (a condition's inverse that no else branch
+            // reads, say) is no concern of the program's author: no hint names a temporary.
             const TARBCommand& command = shader.Commands[size_t(i)];
-            shader.AddMessage(CommandLine(command), "[Hint]",
-                              "Value assigned to \"" + command.Dest + "\" never used");
+            const TSymbolInfo* symbol = shader.FindSymbolByName(OperandBase(command.Dest));
+            if (!symbol || !symbol->IsTemp)
+                shader.AddMessage(CommandLine(command), "[Hint]",
+                                  "Value assigned to \"" + command.Dest + "\" never used");
         } else {
             index.Delete(i);
             changed = true;

@@ -11,6 +11,16 @@
 namespace {
 // ARB programs hold at most a few thousand instructions; far beyond that the input is hostile.
 constexpr size_t MaxCommands = 65536;
+// A program within that limit has far fewer statements, nodes and names than these; parsing
+// stops at them, before a huge source is turned into a tree.
+constexpr size_t MaxParsedStatements = MaxCommands;
+constexpr size_t MaxParsedNodes = 8 * MaxCommands;
+
+void CheckSourceSize(const std::string& source) {
+    if (source.size() > MaxSourceSize)
+        throw ESyntaxError("Source text larger than " + std::to_string(MaxSourceSize >> 20) +
+                           " MB");
+}
 } // namespace
 
 TPascalShader::TPascalShader() = default;
@@ -18,6 +28,7 @@ TPascalShader::~TPascalShader() = default;
 
 void TPascalShader::Compile(const std::string& source, const std::vector<std::string>* defines,
                             bool parseHeader) {
+    CheckSourceSize(source);
     ParseHeader = parseHeader;
     SourceText = source;
     FillReservedWords();
@@ -35,7 +46,7 @@ void TPascalShader::HandleDirective(const std::string& text, int32_t line) {
     if (!ApplyDirective(text)) {
         TTokenInfo at;
         at.Line = line;
-        throw ESyntaxError(ErrorPrefix(at) + "Invalid compiler directive \"" + text + "\"");
+        throw ESyntaxError(ErrorPrefix(at) + "Invalid compiler directive " + Quoted(text));
     }
 }
 
@@ -82,6 +93,12 @@ void TPascalShader::AddCommand(const std::string& opcode, const std::string& des
     Commands.push_back({opcode, dest, src1, src2, src3, CurrentStatement});
 }
 
+void TPascalShader::CountParsed(bool statement) {
+    bool tooMany =
+        statement ? ++ParsedStatements > MaxParsedStatements : ++ParsedNodes > MaxParsedNodes;
+    if (tooMany) throw ESyntaxError(ErrorPrefix(Scanner->GetTokenInfo()) + "Program too long");
+}
+
 int32_t TPascalShader::CurrentLine() const {
     return Scanner ? Scanner->Line() : 0;
 }
@@ -112,6 +129,7 @@ void TPascalShader::WriteCommands() {
 
 void CompileShader(const std::string& source, TParamList* params, TMessageList* messages,
                    const std::vector<std::string>* defines, std::string& output) {
+    CheckSourceSize(source);
     enum { NoTarget, Vertex, Fragment } target = NoTarget;
     {
         TScanner selection(source, defines);

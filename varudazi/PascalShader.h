@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // One hint or warning: "[Hint] Line 3: text", with its line number.
@@ -71,6 +72,13 @@ class TPascalShader {
     std::string Header;
     int32_t ParseDepth = 0;         // nesting of expressions and statements being parsed
     int64_t CompiledStatements = 0; // statements compiled, unrolled copies included
+    size_t ParsedStatements = 0;    // statements and expression nodes made while parsing
+    size_t ParsedNodes = 0;
+    int32_t FoldNesting = 0;                            // Fold calls in progress
+    std::unordered_set<const TExpression*> FoldedNodes; // results of the Fold in progress
+    int32_t StatementNesting = 0;                       // CompileStatement calls in progress
+    int32_t CompileNesting = 0;                         // CompileExpression calls in progress
+    std::unordered_map<const TExpression*, std::string> Precompiled; // see PrecompileChain
 
     // ---- Driver (PascalShader.cpp) --------------------------------------------------------
     // Adds "[Hint] Line n: text" (kind "[Hint]" or "[Warning]") in line order.
@@ -79,6 +87,9 @@ class TPascalShader {
                     const std::string& src2 = {}, const std::string& src3 = {});
     // Line of the last token read (the end of the program once parsing is done).
     int32_t CurrentLine() const;
+    // Counts a statement or an expression node made while parsing; "Program too long" as soon
+    // as there are more than any program within the instruction limit could need.
+    void CountParsed(bool statement);
 
     // ---- Symbol table (Declarations.cpp) ----------------------------------------------------
     // Lookup through the with-prefixes and the routine scope, as code generation sees names.
@@ -159,6 +170,8 @@ class TPascalShader {
     std::string CompileExpression(TExpression* node, const std::string& dest = {});
     std::string CompilePrefix(TExpression* node, const std::string& dest);
     std::string CompileInfix(TExpression* node, const std::string& dest);
+    TExpression* FirstCompiled(TExpression* node);
+    void PrecompileChain(TExpression* node);
     std::string ConstantText(TExpression* node) const;
     // A number node's text as written into the output (hexadecimal literals in decimal).
     static std::string NumberText(const TExpression* node);
@@ -203,6 +216,7 @@ class TPascalShader {
     std::unordered_map<std::string, std::string> MatrixIndex; // lower-case name -> name
     int32_t TempSearchStart = 0;
     void IndexSymbol(TSymbolInfo* symbol);
+    void UnindexArrayName(TSymbolInfo* first);
 
   public:
     void RebuildSymbolIndex();
@@ -213,8 +227,13 @@ class TPascalShader {
 // arrays whose elements are named); clears it on all others.
 void MarkUsedSymbols(TPascalShader& shader);
 
+// The largest source text the compiler accepts, far above any real shader; a larger one is
+// refused before it is scanned.
+constexpr size_t MaxSourceSize = size_t(16) << 20;
+
 // Compiles source text: chooses the target from the uses clause, compiles, and hands back the
 // output text, the parameter list and the messages. Output is left untouched when no target is
-// named ("Invalid unit"), and is empty after any other error. Raises ESyntaxError.
+// named ("Invalid unit") or the text is too large, and is empty after any other error. Raises
+// ESyntaxError.
 void CompileShader(const std::string& source, TParamList* params, TMessageList* messages,
                    const std::vector<std::string>* defines, std::string& output);

@@ -49,6 +49,8 @@ std::string ErrorPrefix(const TTokenInfo& token) {
 TScanner::TScanner(const std::string& source, const std::vector<std::string>* defines,
                    TDirectiveHandler onDirective)
     : Source(source), OnDirective(std::move(onDirective)) {
+    // Editors may start a UTF-8 file with a byte-order mark; it is no part of the program.
+    if (Source.compare(0, 3, "\xEF\xBB\xBF") == 0) ReadPos = 3;
     if (defines)
         for (const std::string& name : *defines)
             if (!IsDefined(name)) Defines.push_back(name);
@@ -267,7 +269,7 @@ void TScanner::CheckToken(std::initializer_list<TTokenKind> kinds) const {
         if (i > 0) message += ",";
         message += "\"" + std::string(KindNames[sorted[i]]) + "\"";
     }
-    message += " expected but \"" + TokenText + "\" found";
+    message += " expected but " + Quoted(TokenText) + " found";
     throw ESyntaxError(message);
 }
 

@@ -11,6 +11,8 @@ namespace {
 constexpr int32_t MaxParseDepth = 200;
 // Unrolled loops and expanded routines beyond this are no real program.
 constexpr int64_t MaxCompiledStatements = 250000;
+// Statements compiled inside one another, through routine calls; far beyond any program.
+constexpr int32_t MaxCompileNesting = 1000;
 
 const std::initializer_list<TTokenKind> StatementStart = {
     tkIdentifier, tkInteger, tkFloat, tkWith, tkDiscard, tkBegin,
@@ -19,6 +21,7 @@ const std::initializer_list<TTokenKind> StatementStart = {
 } // namespace
 
 TStatement* TPascalShader::NewStatement(const TTokenInfo& token) {
+    if (ParseDepth > 0) CountParsed(true);
     StmtNodes.push_back(std::make_unique<TStatement>());
     TStatement* statement = StmtNodes.back().get();
     statement->Token = token;
@@ -192,6 +195,13 @@ TStatement* TPascalShader::CopyStatement(TStatement* statement) {
 
 void TPascalShader::CompileStatement(TStatement* statement) {
     if (++CompiledStatements > MaxCompiledStatements) Fail(statement->Token, "Program too long");
+    // Routines expanded inside routines nest without bound in the text (each calls the one
+    // declared before it); compiling them must not exhaust the stack.
+    struct TNesting {
+        int32_t& Count;
+        ~TNesting() { --Count; }
+    } nesting{++StatementNesting};
+    if (StatementNesting > MaxCompileNesting) Fail(statement->Token, "Statement nesting too deep");
     CurrentStatement = statement;
     switch (statement->StatementKind) {
     case stCompound:

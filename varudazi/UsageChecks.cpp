@@ -27,7 +27,8 @@ void CheckUsage(TPascalShader& shader) {
         if (command.Opcode.empty()) continue;
         for (const std::string* source : {&command.Src1, &command.Src2, &command.Src3}) {
             TSymbolInfo* symbol = SymbolOf(shader, *source);
-            if (symbol && symbol->SymbolKind == skVariable && !symbol->Initialized)
+            if (symbol && symbol->SymbolKind == skVariable && !symbol->IsTemp &&
+                !symbol->Initialized)
                 WarnUninitialized(shader, CommandLine(command), *symbol);
         }
         if (TSymbolInfo* symbol = SymbolOf(shader, command.Dest)) symbol->Initialized = true;

@@ -157,6 +157,21 @@ const TMessageCase MessageCases[] = {
      "  result.color := v;\n"
      "end.\n",
      {"[Hint] Line 5: Value assigned to \"v.w\" never used"}},
+    // The inverse of a condition without an else branch is computed and never read: a value
+    // only the compiler made, so no hint names its temporary (the author's dead value is still
+    // reported).
+    {"ConditionTemporariesNeverNamed",
+     "program p;\n"
+     "uses arb_fragment_program;\n"
+     "var c: vec4;\n"
+     "begin\n"
+     "  c := fragment.color;\n"
+     "  if fragment.color.x < 0.1 then\n"
+     "    discard;\n"
+     "  c := fragment.color;\n"
+     "  result.color := c;\n"
+     "end.\n",
+     {"[Hint] Line 5: Value assigned to \"c\" never used"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UsageChecks, ::testing::ValuesIn(MessageCases),

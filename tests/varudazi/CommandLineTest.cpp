@@ -78,12 +78,37 @@ TEST_F(CommandLine, CompileErrorsAndUnreadableFiles) {
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "[Error] Line 3:Undeclared Identifier: \"x\"\n");
     EXPECT_FALSE(fs::exists(Dir / "none.txt"));
-    run = Run("\"" + (Dir / "missing.txt").string() + "\"");
-    EXPECT_EQ(run.Status, 2);
-    EXPECT_NE(run.Err, "");
     run = Run("--help");
     EXPECT_EQ(run.Status, 0);
     EXPECT_NE(run.Out.find("usage: varudazi"), std::string::npos);
+}
+
+// Whatever fails while reading (a folder, an endless stream, a file beyond the size bound)
+// ends in one line naming the file and the reason, and status 2; nothing aborts.
+TEST_F(CommandLine, ReadFailuresAreReportedInOneLine) {
+    fs::create_directories(Dir / "folder");
+    fs::path big = Write("big.txt", std::string((size_t(16) << 20) + 1, ' '));
+    const struct {
+        const char* Name;
+        std::string Arguments;
+        std::string Err;
+    } cases[] = {
+        {"Folder", "\"" + (Dir / "folder").string() + "\"",
+         "varudazi: cannot read \"" + (Dir / "folder").string() + "\": Is a directory\n"},
+        {"EndlessStream", "/dev/stdin </dev/zero",
+         "varudazi: cannot read \"/dev/stdin\": larger than 16 MB\n"},
+        {"BeyondTheBound", "\"" + big.string() + "\"",
+         "varudazi: cannot read \"" + big.string() + "\": larger than 16 MB\n"},
+        {"Missing", "\"" + (Dir / "missing.txt").string() + "\"",
+         "varudazi: cannot read \"" + (Dir / "missing.txt").string() +
+             "\": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        TRun run = Run(c.Arguments);
+        EXPECT_EQ(run.Status, 2) << c.Name;
+        EXPECT_EQ(run.Out, "") << c.Name;
+        EXPECT_EQ(run.Err, c.Err) << c.Name;
+    }
 }
 
 } // namespace

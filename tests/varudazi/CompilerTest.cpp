@@ -185,6 +185,32 @@ TEST(CompilerErrors, ExactMessages) {
          "[Error] Line 5:Loop counter has no value after a loop without iterations: \"i\""},
         {"ArrayTooLarge", Vertex("param p: array[0..2147483647] of vec4;\nbegin end."),
          "[Error] Line 4:Invalid array size"},
+        // Literals must fit a 32-bit float (their text is copied into the output); long ones
+        // are shortened in the message.
+        {"LiteralBeyondFloat",
+         Vertex("var v: vec4;\nbegin v := v *\n" + std::string(10000, '9') + "; end."),
+         "[Error] Line 5:Number out of range: \"999999999999999999999999...\""},
+        {"LiteralBelowFloat",
+         Vertex("var v: vec4;\nbegin v := v * 0." + std::string(50, '0') + "1; end."),
+         "[Error] Line 4:Number out of range: \"0.0000000000000000000000...\""},
+        {"LargestFloatFits",
+         Vertex("var v: vec4;\nbegin v := v * 340282346638528859811704183484516925440; end."), ""},
+        {"HexLiteralBeyondInteger", Vertex("var v: vec4;\nbegin v := v * $1FFFFFFFF; end."),
+         "[Error] Line 4:Integer constant out of range: \"$1FFFFFFFF\""},
+        // Bytes outside ASCII (here UTF-8 for an accented letter) are shown as escapes.
+        {"StrayByteEscaped", Vertex("var v: vec4;\nbegin v := \xC3\xA9; end."),
+         "Line 4:\"identifier\",\"integer\",\"float\",\"not\",\"+\",\"-\",\"(\" expected but "
+         "\"\\xC3\" found"},
+        {"StringBytesEscaped", Vertex("var v: vec4;\nbegin v := v * '\xC3\xA9\t'; end."),
+         "Line 4:\"identifier\",\"integer\",\"float\",\"not\",\"+\",\"-\",\"(\" expected but "
+         "\"\\xC3\\xA9\\x09\" found"},
+        {"DirectiveBytesEscaped", Vertex("{$optimiz\xC3\xA9}begin end."),
+         "[Error] Line 3:Invalid compiler directive \"$optimiz\\xC3\\xA9\""},
+        // Real nesting is still refused before it exhausts the stack.
+        {"NestingTooDeep",
+         Vertex("var v: vec4;\nbegin v := " + std::string(201, '(') + "v" + std::string(201, ')') +
+                "; end."),
+         "[Error] Line 4:Expression too complex"},
     };
     for (const TErrorCase& c : cases) {
         TCompiled compiled = CompileText(c.Source);
@@ -193,6 +219,125 @@ TEST(CompilerErrors, ExactMessages) {
             EXPECT_EQ(compiled.Output, "") << c.Name;
         }
     }
+}
+
+TEST(CompilerText, ByteOrderMarkIsSkipped) {
+    const std::string source =
+        Vertex("var v: vec4;\nbegin v := vertex.position; result.position := v; end.");
+    TCompiled plain = CompileText(source);
+    TCompiled marked = CompileText("\xEF\xBB\xBF" + source);
+    EXPECT_EQ(marked.Error, "");
+    EXPECT_EQ(marked.Output, plain.Output);
+    EXPECT_NE(marked.Output, "");
+}
+
+// "n" copies of "text", separated by "separator".
+std::string Repeated(const std::string& text, const std::string& separator, int n) {
+    std::string joined = text;
+    for (int i = 1; i < n; ++i)
+        joined += separator + text;
+    return joined;
+}
+
+// Huge sources fail as soon as a limit is passed, with the line where it was passed, before
+// the rest is read into a tree: a 15 MB source of statements stops at its line 65541.
+TEST(CompilerLimits, ProgramTooLongAsSoonAsALimitIsPassed) {
+    const std::string statement = "x := vertex.position;\r\n";
+    std::string statements;
+    while (statements.size() < (size_t(15) << 20))
+        statements += statement;
+    std::string arrays;
+    for (int i = 0; i < 70; ++i)
+        arrays += "param a" + std::to_string(i) + ": array[0..4095] of vec4;\r\n";
+    const std::string head = "program t;\r\nuses arb_vertex_program;\r\nvar x: vec4;\r\n";
+    const struct {
+        const char* Name;
+        std::string Source;
+        std::string Error;
+    } cases[] = {
+        {"Statements", head + "begin\r\n" + statements + "end.",
+         "[Error] Line 65541:Program too long"},
+        {"OneHugeExpression", head + "begin\r\nx :=\r\n" + Repeated("x", "+", 200000) + ";\r\nend.",
+         "[Error] Line 6:Program too long"},
+        {"Names", head + arrays + "begin end.", "[Error] Line 67:Program too long"},
+        {"SourceBeyondTheBound", head + std::string((size_t(16) << 20) + 1, ' ') + "begin end.",
+         "Source text larger than 16 MB"},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        std::string error;
+        try {
+            CompileShader(c.Source, nullptr, nullptr, nullptr, output);
+        } catch (const ESyntaxError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.Error) << c.Name;
+    }
+}
+
+// Long chains of operators compile without recursing once per operator (the sanitizer build
+// runs these with its larger stack frames), and a chain compiled in steps gives the same
+// instructions, in the same order, as a short one.
+TEST(CompilerLimits, LongChainsCompile) {
+    const std::string v = "vertex.position";
+    const std::string head =
+        "program t;\nuses arb_vertex_program;\n{$optimize-}\n"
+        "var x: vec4; s: single; i, j: integer;\nparam p: array[0..3] of vec4;\n"
+        "begin\n";
+    const struct {
+        const char* Name;
+        std::string Body;
+    } cases[] = {
+        {"Sum", "x := " + Repeated(v, " + ", 5000) + ";"},
+        {"Differences", "x := " + Repeated(v, " - ", 2000) + ";"},
+        {"SumOfProducts", "x := " + Repeated(v + " * s", " + ", 2000) + ";"},
+        {"DivisionsByConstants", "x := " + v + Repeated("", " / 2", 2001) + ";"},
+        {"Comparisons", "x := " + Repeated(v, " < ", 2000) + ";"},
+        {"SquareOfAChain",
+         "x := (" + Repeated(v, " + ", 1000) + ") * (" + Repeated(v, " + ", 1000) + ");"},
+        {"IntegerChain", "j := 1; i := " + Repeated("j", " + ", 2000) + ";"},
+        {"ConstantIndexAndBound", "for i := 0 to " + Repeated("1", " + ", 2000) +
+                                      " - 2000 do x := p[" + Repeated("1", " - ", 2000) +
+                                      " + 2000];"},
+        {"InAnUnrolledLoop", "for i := 0 to 1 do x := " + Repeated(v, " + ", 2000) + ";"},
+        {"NestedCalls", "x := " + Repeated("abs(", "", 150) + v + std::string(150, ')') + ";"},
+    };
+    for (const auto& c : cases) {
+        TCompiled compiled = CompileText(head + c.Body + "\nresult.position := x;\nend.");
+        EXPECT_EQ(compiled.Error, "") << c.Name;
+        EXPECT_NE(compiled.Output.find("MOV result.position,x;"), std::string::npos) << c.Name;
+    }
+
+    // Routines that each call the one before: a few hundred compile, thousands are refused
+    // before they exhaust the stack.
+    for (int count : {300, 3000}) {
+        std::string routines = "procedure f0(var v: vec4); begin v := v * 2; end;\n";
+        for (int i = 1; i < count; ++i)
+            routines += "procedure f" + std::to_string(i) + "(var v: vec4); begin f" +
+                        std::to_string(i - 1) + "(v); end;\n";
+        TCompiled compiled =
+            CompileText("program t;\nuses arb_vertex_program;\nvar x: vec4;\n" + routines +
+                        "begin x := vertex.position; f" + std::to_string(count - 1) +
+                        "(x); result.position := x; end.");
+        bool refused = compiled.Error.find("Statement nesting too deep") != std::string::npos;
+        EXPECT_EQ(refused, count > 1000) << count << ": " << compiled.Error;
+        EXPECT_TRUE(refused || compiled.Error.empty()) << compiled.Error;
+    }
+
+    // a0 + a1 + ... + a99 over four names: the first ADD adds the first two, every further one
+    // adds the previous temporary and the next name, the last writes x.
+    const char* const names[] = {"vertex.position", "vertex.color", "vertex.normal",
+                                 "vertex.texcoord"};
+    std::string sum = names[0], expected;
+    for (int k = 1; k < 100; ++k) {
+        sum += std::string(" + ") + names[k % 4];
+        std::string dest = k == 99 ? "x" : "temp" + std::to_string(k - 1);
+        std::string left = k == 1 ? names[0] : "temp" + std::to_string(k - 2);
+        expected += "ADD " + dest + "," + left + "," + names[k % 4] + ";\n";
+    }
+    TCompiled compiled = CompileText(head + "x := " + sum + ";\nresult.position := x;\nend.");
+    std::string code = Lines(compiled.Output);
+    EXPECT_NE(code.find(expected), std::string::npos) << code;
 }
 
 TEST(CompilerErrors, InvalidUnitLeavesTheOutputUntouched) {

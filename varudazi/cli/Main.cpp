@@ -1,13 +1,17 @@
 // varudazi [-D SYMBOL]... [--params] [-o OUT] FILE
 // Compiles a varudazi shader file into ARB program text: the program (or, with --params, its
 // parameter list) on stdout or in OUT, hints and warnings on stderr. Exit status 0 on success,
-// 1 for a compile error (its message on stderr), 2 for a file that cannot be read or written.
+// 1 for a compile error (its message on stderr), 2 for a file that cannot be read (larger than
+// 16 MB among others) or written.
 #include "varudazi/varudazi.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,7 +25,7 @@ const char* const Usage =
     "  --params   write the parameter list (\"NAME INDEX\" per line) instead of the program\n"
     "  -o OUT     write to OUT instead of standard output\n"
     "Hints and warnings go to standard error. Exit status: 0 compiled, 1 compile error,\n"
-    "2 file not readable or bad usage.\n";
+    "2 file not readable (or larger than 16 MB) or bad usage.\n";
 
 // The file's lines (LF, CR LF or CR endings), each followed by CR LF, as the application reads
 // shader files.
@@ -41,9 +45,32 @@ std::string JoinLines(const std::string& bytes) {
     return text;
 }
 
-} // namespace
+// Reads the whole file, at most MaxSourceSize bytes; false with the reason on failure. Reads
+// in blocks, so an endless stream stops at the bound instead of exhausting the memory.
+bool ReadSource(const std::string& fileName, std::string& bytes, std::string& reason) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    char block[65536];
+    size_t count = 0;
+    while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
+        if (bytes.size() + count > MaxSourceSize) {
+            std::fclose(file);
+            reason = "larger than " + std::to_string(MaxSourceSize >> 20) + " MB";
+            return false;
+        }
+        bytes.append(block, count);
+    }
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    std::fclose(file);
+    if (failed) reason = std::strerror(error);
+    return !failed;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::vector<std::string> defines;
     bool params = false;
     std::string outName, fileName;
@@ -71,14 +98,9 @@ int main(int argc, char** argv) {
         std::cerr << Usage;
         return 2;
     }
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) {
-        std::cerr << "varudazi: cannot read \"" << fileName << "\"\n";
-        return 2;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        std::cerr << "varudazi: cannot read \"" << fileName << "\"\n";
+    std::string bytes, reason;
+    if (!ReadSource(fileName, bytes, reason)) {
+        std::cerr << "varudazi: cannot read \"" << fileName << "\": " << reason << "\n";
         return 2;
     }
 
@@ -112,4 +134,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Nothing may leave main unhandled: running out of memory or a library failure ends with one
+    // line and status 2, like a file that cannot be read.
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "varudazi: out of memory\n";
+    } catch (const std::exception& error) {
+        std::cerr << "varudazi: " << error.what() << "\n";
+    }
+    return 2;
 }
