@@ -37,12 +37,15 @@ float ReadFloat(TByteReader& reader) {
     return reader.ReadF32LE(value) ? value : 0.0f;
 }
 
-// A block of count records of recordSize bytes: sized from the header, but never larger than
-// the whole file could hold.
-size_t BlockCount(int32_t count, size_t recordSize, size_t fileSize, const char* what) {
-    if (count < 0 || static_cast<uint64_t>(count) * recordSize > fileSize)
-        throw EMD2Error("The MD2 file announces " + std::to_string(count) + " " + what +
-                        ", more than its " + std::to_string(fileSize) + " bytes hold");
+// A block of count records of recordSize bytes, sized from the header even where the file ends
+// early (the rest stays zero), but refused when no model could be that large: real models hold a
+// few megabytes at most.
+constexpr uint64_t MaxBlockBytes = 32u << 20;
+
+size_t BlockCount(int32_t count, size_t recordSize, const char* what) {
+    if (count < 0 || static_cast<uint64_t>(count) * recordSize > MaxBlockBytes)
+        throw EMD2Error("The MD2 file announces " + std::to_string(count) + " " + what + " of " +
+                        std::to_string(recordSize) + " bytes, more than a model holds");
     return static_cast<size_t>(count);
 }
 
@@ -77,8 +80,7 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
         *fields[i] = HeaderField(Stream, 4 + 4 * i);
     static_assert(4 + 4 * 16 == HeaderSize);
 
-    const size_t size = Stream.size();
-    m.Skins.resize(BlockCount(h.NumSkins, 64, size, "skins"));
+    m.Skins.resize(BlockCount(h.NumSkins, 64, "skins"));
     if (SeekBlock(reader, h.OffsetSkins))
         for (TMD2Skin& skin : m.Skins) {
             std::span<const uint8_t> name;
@@ -86,7 +88,7 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
             std::memcpy(skin.Name.data(), name.data(), 64);
         }
 
-    m.TexCoords.resize(BlockCount(h.NumTexCoords, 4, size, "texture coordinates"));
+    m.TexCoords.resize(BlockCount(h.NumTexCoords, 4, "texture coordinates"));
     if (SeekBlock(reader, h.OffsetTexCoords))
         for (TMD2TexCoord& tc : m.TexCoords) {
             uint16_t s, t;
@@ -95,7 +97,7 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
             tc.T = static_cast<int16_t>(t);
         }
 
-    m.Triangles.resize(BlockCount(h.NumTriangles, 12, size, "triangles"));
+    m.Triangles.resize(BlockCount(h.NumTriangles, 12, "triangles"));
     if (SeekBlock(reader, h.OffsetTriangles))
         for (TMD2Triangle& tri : m.Triangles) {
             bool complete = true;
@@ -106,11 +108,11 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
             if (!complete) break;
         }
 
-    const size_t frameCount = BlockCount(h.NumFrames, 1, size, "frames");
+    const size_t frameCount = BlockCount(h.NumFrames, 1, "frames");
     if (frameCount > 0 && h.FrameSize < static_cast<int32_t>(FrameHeaderSize))
         throw EMD2Error("The MD2 frame size " + std::to_string(h.FrameSize) +
                         " is smaller than a frame header");
-    if (frameCount > 0) BlockCount(h.NumFrames, static_cast<size_t>(h.FrameSize), size, "frames");
+    if (frameCount > 0) BlockCount(h.NumFrames, static_cast<size_t>(h.FrameSize), "frames");
     const size_t frameSize = frameCount > 0 ? static_cast<size_t>(h.FrameSize) : 0;
     m.Frames.resize(frameCount);
     const bool framesPresent = SeekBlock(reader, h.OffsetFrames);

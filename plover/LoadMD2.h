@@ -92,9 +92,9 @@ class TMD2Model {
 
     // Reads the file's bytes; a file that cannot be opened raises EMD2Error naming it.
     void LoadFromFile(const std::string& FileName);
-    // Reads a whole model from the bytes of a file. Blocks that lie partly beyond the end stay
-    // zero there and the GL command sequence ends with the data; a block that could not fit in
-    // the file at all, a frame size below its 40-byte header and a wrong ident raise EMD2Error.
+    // Reads a whole model from the bytes of a file. Blocks that lie partly or wholly beyond the
+    // end stay zero there and the GL command sequence ends with the data; a wrong ident, a frame
+    // size below its 40-byte header and a block larger than any model (32 MiB) raise EMD2Error.
     // On an error the model keeps what it held.
     void LoadFromStream(std::span<const uint8_t> Stream);
 

@@ -3,6 +3,8 @@
 #include "plover/LoadMD3.h"
 #include "PloverFixtures.h"
 
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {

@@ -2,6 +2,7 @@
 // knight, the buttons and their captions, the information label, the MD2 clock, the animation
 // list, the open dialogs (cancelled, confirmed, failing) and the command line.
 #include "plover/MainForm.h"
+#include "ImageWriters.h"
 #include "PloverFixtures.h"
 #include "plover/LoadMD2.h"
 #include "plover/LoadMD3.h"
