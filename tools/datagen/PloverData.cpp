@@ -250,14 +250,14 @@ struct TKnightMeshes {
 TKnightMeshes KnightMeshes() {
     TKnightMeshes m;
     // Skin regions (u, v from the top of the image).
-    m.Lower.AddTube({7, 8, 0.6, 1.5}, {0.0, 0.5, 0.25, 1.0}); // right leg
-    m.Lower.AddTube({7, 8, 0.6, 1.5}, {0.25, 0.5, 0.5, 1.0}); // left leg
-    m.Lower.AddTube({3, 8, 2.0, 2.0}, {0.0, 0.4, 0.5, 0.5});  // hips
-    m.Upper.AddTube({6, 10, 2.5, 3.0}, {0.0, 0.0, 0.5, 0.4}); // torso
-    m.Upper.AddTube({7, 6, 1.0, 1.2}, {0.5, 0.0, 0.75, 0.5}); // right arm
-    m.Upper.AddTube({7, 6, 1.0, 1.2}, {0.75, 0.0, 1.0, 0.5}); // left arm
-    m.Head.AddTube({6, 10, 2.0, 2.5}, {0.5, 0.5, 0.75, 1.0}); // head
-    m.Sword.AddTube({3, 4, 0.5, 5.0}, {0.75, 0.5, 1.0, 1.0}); // blade
+    m.Lower.AddTube({3, 4, 0.6, 1.5}, {0.0, 0.5, 0.25, 1.0}); // right leg
+    m.Lower.AddTube({3, 4, 0.6, 1.5}, {0.25, 0.5, 0.5, 1.0}); // left leg
+    m.Lower.AddTube({2, 3, 2.0, 2.0}, {0.0, 0.4, 0.5, 0.5});  // hips
+    m.Upper.AddTube({2, 5, 4.0, 4.0}, {0.0, 0.0, 0.5, 0.4});  // torso
+    m.Upper.AddTube({3, 3, 1.0, 1.2}, {0.5, 0.0, 0.75, 0.5}); // right arm
+    m.Upper.AddTube({3, 3, 1.0, 1.2}, {0.75, 0.0, 1.0, 0.5}); // left arm
+    m.Head.AddTube({2, 4, 3.0, 3.5}, {0.5, 0.5, 0.75, 1.0});  // head
+    m.Sword.AddTube({2, 3, 0.5, 5.0}, {0.75, 0.5, 1.0, 1.0}); // blade
     return m;
 }
 
@@ -282,11 +282,11 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
         const double side = s == 0 ? -1 : 1;
         for (V3& q : legs[s])
             q = q + ground;
-        m.Lower.PoseTube(static_cast<size_t>(s), RingsAlong(legs[s], 7, 3.2, 3.6, Limb),
+        m.Lower.PoseTube(static_cast<size_t>(s), RingsAlong(legs[s], 3, 4.0, 4.4, Limb),
                          Roll({0, 1, 0}, -side * p.Spread[s]), k.Lower);
     }
     m.Lower.PoseTube(
-        2, RingsAlong({ground + V3{0, -6.5, -1}, ground + V3{0, 6.5, -1}}, 3, 4.5, 5.5, Round),
+        2, RingsAlong({ground + V3{0, -6.5, -1}, ground + V3{0, 6.5, -1}}, 2, 6.0, 7.0, Round),
         {1, 0, 0}, k.Lower);
 
     // The torso frame at the pelvis, leaning.
@@ -297,7 +297,7 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
     // Torso and arms in the torso frame.
     const double chest = 1 + 0.04 * p.Breath;
     m.Upper.PoseTube(0,
-                     RingsAlong({{0, 0, -1}, {0.5, 0, 10}, {0, 0, 21}}, 6, 6.5 * chest, 9.5,
+                     RingsAlong({{0, 0, -1}, {0.5, 0, 10}, {0, 0, 21}}, 2, 8.0 * chest, 11.0,
                                 [](double s) { return 0.75 + 0.25 * std::sin(Pi * s) + 0.1 * s; }),
                      {1, 0, 0}, k.Upper);
     std::array<V3, 2> hands;
@@ -312,7 +312,7 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
         hands[s] = hand;
         forearms[s] = fore;
         m.Upper.PoseTube(static_cast<size_t>(1 + s),
-                         RingsAlong({shoulder, elbow, hand}, 7, 2.6, 2.8, Limb),
+                         RingsAlong({shoulder, elbow, hand}, 3, 3.6, 3.8, Limb),
                          Roll({0, 1, 0}, -side * p.ArmRaise[s]), k.Upper);
     }
     k.Hand.O = hands[0];
@@ -321,7 +321,7 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
     k.Hand.Y = Cross(k.Hand.Z, k.Hand.X);
     // The sword in the right hand, along the forearm.
     const V3 bladeStart = hands[0] + forearms[0] * 1.0;
-    m.Sword.PoseTube(0, RingsAlong({bladeStart, bladeStart + forearms[0] * 17}, 3, 0.5, 1.6, Even),
+    m.Sword.PoseTube(0, RingsAlong({bladeStart, bladeStart + forearms[0] * 17}, 2, 0.6, 1.8, Even),
                      k.Hand.X, k.Sword);
 
     // The head frame at the neck, nodding and looking aside.
@@ -330,7 +330,7 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
     k.Neck.X = Unit(Yaw(Pitch({1, 0, 0}, p.Nod), p.Look));
     k.Neck.Y = Cross(k.Neck.Z, k.Neck.X);
     k.Neck.X = Cross(k.Neck.Y, k.Neck.Z);
-    m.Head.PoseTube(0, RingsAlong({{0, 0, -0.5}, {0.3, 0, 5}, {0, 0, 10}}, 6, 4.6, 4.2, Round),
+    m.Head.PoseTube(0, RingsAlong({{0, 0, -0.5}, {0.3, 0, 5}, {0, 0, 10}}, 2, 6.0, 5.6, Round),
                     {1, 0, 0}, k.Head);
 
     // The whole body turns about z and may tip over about its feet.
