@@ -38,9 +38,9 @@ float ReadFloat(TByteReader& reader) {
 }
 
 // A block of count records of recordSize bytes, sized from the header even where the file ends
-// early (the rest stays zero), but refused when no model could be that large: real models hold a
-// few megabytes at most.
-constexpr uint64_t MaxBlockBytes = 32u << 20;
+// early (the rest stays zero), but refused when no model could be that large: the largest block a
+// Quake 2 model can have (512 frames of 2048 vertices) is about 4 MiB.
+constexpr uint64_t MaxBlockBytes = 8u << 20;
 
 size_t BlockCount(int32_t count, size_t recordSize, const char* what) {
     if (count < 0 || static_cast<uint64_t>(count) * recordSize > MaxBlockBytes)

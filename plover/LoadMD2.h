@@ -94,7 +94,7 @@ class TMD2Model {
     void LoadFromFile(const std::string& FileName);
     // Reads a whole model from the bytes of a file. Blocks that lie partly or wholly beyond the
     // end stay zero there and the GL command sequence ends with the data; a wrong ident, a frame
-    // size below its 40-byte header and a block larger than any model (32 MiB) raise EMD2Error.
+    // size below its 40-byte header and a block larger than any model has (8 MiB) raise EMD2Error.
     // On an error the model keeps what it held.
     void LoadFromStream(std::span<const uint8_t> Stream);
 

@@ -182,8 +182,10 @@ bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model) {
             !ReadChars(reader, f.Name))
             return false;
 
+    // Every tag has a record in each frame; one frame's records at least must fit in the file,
+    // also when there are no frames, since the links are sized by the tags.
     std::vector<TMD3Tag> tags;
-    if (h.NumTags < 0 ||
+    if (!Fits(reader, h.NumTags, TagRecordSize) ||
         !Fits(reader, static_cast<int64_t>(h.NumFrames) * h.NumTags, TagRecordSize))
         return false;
     tags.resize(static_cast<size_t>(h.NumFrames) * static_cast<size_t>(h.NumTags));

@@ -58,6 +58,13 @@ TEST(LoadMD3, InvalidFilesLeaveTheModelAsItWas) {
         EXPECT_EQ(model.Frames.size(), 2u) << c.Name;
         EXPECT_EQ(model.Links.size(), 1u) << c.Name;
     }
+    // Links are sized by the tag count, which must fit in the file even without frames.
+    std::vector<uint8_t> bytes = EncodeMD3(SquareMD3(0, {}));
+    for (size_t i = 80; i < 84; ++i)
+        bytes[i] = i == 83 ? 0x7F : 0xFF;
+    EXPECT_FALSE(ParseMD3Model(bytes, model));
+    EXPECT_EQ(model.Links.size(), 1u);
+
     // The ident is compared without regard to case.
     TMD3OutModel lower = SquareMD3(1, {});
     lower.Ident = "idp3";
