@@ -366,11 +366,12 @@ double Ease(double t) {
 TPose Stand(double t) {
     TPose p;
     p.Breath = Wave(t, 2);
-    p.Lift = 0.3 * Wave(t, 2);
-    p.ArmSwing = {0.1 + 0.05 * Wave(t, 2), 0.1 - 0.05 * Wave(t, 2)};
+    p.Lift = 0.6 * Wave(t, 2);
+    p.ArmSwing = {0.1 + 0.12 * Wave(t, 2), 0.1 - 0.12 * Wave(t, 2)};
     p.ArmRaise = {0.15, 0.15};
-    p.Elbow = {0.35, 0.25};
-    p.Look = 0.35 * Wave(t);
+    p.Elbow = {0.35 + 0.15 * Wave(t, 2), 0.25 + 0.15 * Wave(t, 2)};
+    p.Look = 0.5 * Wave(t);
+    p.Tilt = 0.06 * Wave(t);
     p.Knee = {0.05, 0.05};
     return p;
 }
@@ -456,8 +457,8 @@ TPose Taunt(double t) {
 
 TPose WaveArm(double t) {
     TPose p = Stand(0);
-    p.ArmRaise[1] = 2.3;
-    p.Elbow[1] = 0.6 + 0.5 * Wave(t, 2);
+    p.ArmRaise[1] = 2.1 + 0.25 * Wave(t, 2);
+    p.Elbow[1] = 0.8 + 0.7 * Wave(t, 2);
     p.Look = -0.3;
     return p;
 }
