@@ -325,7 +325,7 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
                      k.Hand.X, k.Sword);
 
     // The head frame at the neck, nodding and looking aside.
-    k.Neck.O = {0, 0, 21.5};
+    k.Neck.O = {0, 0, 19.0};
     k.Neck.Z = Pitch({0, 0, 1}, p.Nod);
     k.Neck.X = Unit(Yaw(Pitch({1, 0, 0}, p.Nod), p.Look));
     k.Neck.Y = Cross(k.Neck.Z, k.Neck.X);
