@@ -4,9 +4,25 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "plover/PNTriangles.h"
 #include "render/GLContext.h"
+#include "render/OpenGL.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+// "--pn-level N" taken out of a command line: the level (0 to MaxSoftwarePNLevel), -1 when the
+// option is absent; the other arguments are left in order. A missing or bad value raises
+// platform::EOptionError.
+int ExtractPNLevel(std::vector<std::string>& arguments);
+
+// A skin for a model file given without one: the .jpg, else the .tga, beside the model with its
+// base name; else the first .jpg or .tga of its folder by name; empty when there is none.
+std::string FindMD2Skin(const std::string& modelFile);
+
+// The logo beside the animation list.
+platform::TPicture PloverLogo();
 
 class TForm1 : public platform::TForm {
   public:
@@ -32,19 +48,50 @@ class TForm1 : public platform::TForm {
     platform::TOpenDialog* OpenDialog2;
     platform::TOpenDialog* OpenDialog3;
 
-  private:
+    // The level "--pn-level" asked for (-1: none); read at start-up.
+    int StartPNLevel = -1;
+    // The folder of the data files (animation lists, start model); the program's when empty.
+    std::string DataFolder;
+
+    // State, public for tests.
+    bool TruformOn = true, TextureOn = true, Wireframe = false;
+    int PNLevel = 1, MaxPNLevel = 0;
+    bool HardwarePN = false; // the driver tessellates (GL_ATI_pn_triangles)
+    int FrameCount = 0, FramesPerSecond = 0;
+    bool Ready = false;
+    int ModelKind = 0; // 0: MD2, 1: MD3
+    GLuint MD2Texture = 0;
+    int MD2AnimRow = 0;
+    float MD2FramePos = 0;
+    uint64_t CounterFrequency = 0;
+    TPNTessellator Tessellator;
+
     void FormCreate();
     void FormDestroy();
     void ApplicationEventsIdle(bool& Done);
     void FrameTimerTimer();
     void UpdateInfoLabelTimer();
+    void TRUFORMButtonClick();
+    void TRUFORMLevelButtonClick();
+    void WireframeButtonClick();
+    void TextureButtonClick();
+    void AnimListClick();
+    void OpenMD2ButtonClick();
+    void OpenMD3ButtonClick();
     void DrawScene();
+    // Advances the animation clocks by seconds of drawing.
+    void Advance(double seconds);
+
+    // What the open buttons do once the files are chosen.
+    void OpenMD2(const std::string& modelFile, const std::string& textureFile);
+    void OpenMD3(const std::string& anyFileOfPlayer);
+    // The MD2 frame drawn: MD2FramePos rounded half to even.
+    int MD2FrameShown() const;
+
+  private:
+    void FillAnimList(const char* listFile);
+    std::string Data() const;
 
     HDC DC = nullptr;
     HGLRC RC = nullptr;
-    bool TruformOn = true, TextureOn = true, Wireframe = false;
-    int PNLevel = 1, MaxPNLevel = 0;
-    int FrameCount = 0, FramesPerSecond = 0;
-    bool Ready = false;
-    uint64_t CounterFrequency = 0;
 };

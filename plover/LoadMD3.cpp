@@ -1,0 +1,429 @@
+#include "plover/LoadMD3.h"
+
+#include "plover/PNTriangles.h"
+#include "render/ByteReader.h"
+#include "render/Textures.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+Q3Player MD3Player;
+std::array<std::array<std::array<float, 3>, 256>, 256> MD3Normals;
+
+namespace {
+
+constexpr size_t HeaderSize = 108;
+constexpr size_t FrameRecordSize = 56;
+constexpr size_t TagRecordSize = 112;
+constexpr size_t SurfaceHeaderSize = 108;
+
+std::string Upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+// A fixed-size name field up to its NUL byte.
+template <size_t N> std::string_view NameOf(const std::array<char, N>& name) {
+    return {name.data(),
+            static_cast<size_t>(std::find(name.begin(), name.end(), '\0') - name.begin())};
+}
+
+template <size_t N> bool ReadChars(TByteReader& reader, std::array<char, N>& out) {
+    std::span<const uint8_t> bytes;
+    if (!reader.Take(N, bytes)) return false;
+    std::memcpy(out.data(), bytes.data(), N);
+    return true;
+}
+
+template <size_t N> bool ReadFloats(TByteReader& reader, std::array<float, N>& out) {
+    for (float& f : out)
+        if (!reader.ReadF32LE(f)) return false;
+    return true;
+}
+
+bool ReadInts(TByteReader& reader, std::initializer_list<int32_t*> fields) {
+    for (int32_t* f : fields)
+        if (!reader.ReadI32LE(*f)) return false;
+    return true;
+}
+
+// count records of size bytes fit in what the reader has left.
+bool Fits(const TByteReader& reader, int64_t count, size_t size) {
+    return count >= 0 && static_cast<uint64_t>(count) <= reader.Remaining() / size;
+}
+
+bool ReadSurface(TByteReader& reader, size_t start, TMesh& mesh) {
+    TMD3SurfaceHeader& h = mesh.Header;
+    if (!reader.Seek(start) || !ReadChars(reader, h.Ident) || !ReadChars(reader, h.Name) ||
+        !ReadInts(reader, {&h.Flags, &h.NumFrames, &h.NumShaders, &h.NumVertices, &h.NumTriangles,
+                           &h.OffsetTriangles, &h.OffsetShaders, &h.OffsetTexCoords,
+                           &h.OffsetVertices, &h.OffsetEnd}))
+        return false;
+    // Every block lies inside the surface, which lies inside the file.
+    if (h.OffsetEnd < static_cast<int32_t>(SurfaceHeaderSize) ||
+        start + static_cast<size_t>(h.OffsetEnd) > reader.Size())
+        return false;
+    reader.SetLimit(start + static_cast<size_t>(h.OffsetEnd));
+    auto seek = [&](int32_t offset) { return offset >= 0 && reader.Seek(start + offset); };
+
+    if (!Fits(reader, h.NumShaders, 68)) return false;
+    mesh.Shaders.resize(static_cast<size_t>(h.NumShaders));
+    for (TMD3Shader& shader : mesh.Shaders)
+        if (!ReadChars(reader, shader.Name) || !reader.ReadI32LE(shader.Index)) return false;
+
+    if (!seek(h.OffsetTriangles) || !Fits(reader, h.NumTriangles, 12) || h.NumVertices < 0)
+        return false;
+    mesh.Triangles.resize(static_cast<size_t>(h.NumTriangles));
+    for (TMD3Triangle& t : mesh.Triangles)
+        for (int32_t& v : t.Vertex)
+            if (!reader.ReadI32LE(v) || v < 0 || v >= h.NumVertices) return false;
+
+    if (!seek(h.OffsetTexCoords) || !Fits(reader, h.NumVertices, 8)) return false;
+    mesh.TexCoords.resize(static_cast<size_t>(h.NumVertices));
+    for (TMD3TexCoord& tc : mesh.TexCoords)
+        if (!reader.ReadF32LE(tc.S) || !reader.ReadF32LE(tc.T)) return false;
+
+    if (!seek(h.OffsetVertices) || h.NumFrames < 0 ||
+        !Fits(reader, static_cast<int64_t>(h.NumVertices) * h.NumFrames, 8))
+        return false;
+    mesh.Vertices.resize(static_cast<size_t>(h.NumVertices) * static_cast<size_t>(h.NumFrames));
+    for (TMD3Vertex& v : mesh.Vertices) {
+        uint16_t raw;
+        for (int16_t& c : v.V) {
+            if (!reader.ReadU16LE(raw)) return false;
+            c = static_cast<int16_t>(raw);
+        }
+        if (!reader.ReadU8(v.Normal[0]) || !reader.ReadU8(v.Normal[1])) return false;
+    }
+    reader.SetLimit(reader.Size());
+    return true;
+}
+
+std::vector<std::string> ReadTextLines(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) throw std::runtime_error("Cannot open file \"" + fileName + "\".");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool FileExists(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(name, error);
+}
+
+int32_t StrToInt(std::string_view text) {
+    std::string_view digits = text;
+    while (!digits.empty() && digits.front() == ' ')
+        digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ')
+        digits.remove_suffix(1);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    return value;
+}
+
+// A frame index kept inside 0 .. count - 1 (count > 0).
+int32_t ClampFrame(int32_t frame, size_t count) {
+    return std::clamp<int32_t>(frame, 0, static_cast<int32_t>(count) - 1);
+}
+
+} // namespace
+
+void BuildMD3Normals() {
+    constexpr double Step = 2 * 3.14159265358979323846 / 255;
+    for (int i = 0; i < 256; ++i)
+        for (int j = 0; j < 256; ++j) {
+            const double a = i * Step, b = j * Step;
+            MD3Normals[i][j] = {static_cast<float>(std::cos(b) * std::sin(a)),
+                                static_cast<float>(std::sin(b) * std::sin(a)),
+                                static_cast<float>(std::cos(a))};
+        }
+}
+
+bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model) {
+    TByteReader reader(bytes);
+    TMD3Header h;
+    if (!ReadChars(reader, h.Ident) || Upper(std::string_view(h.Ident.data(), 4)) != "IDP3" ||
+        !reader.ReadI32LE(h.Version) || h.Version != 15 || !ReadChars(reader, h.Name) ||
+        !ReadInts(reader, {&h.Flags, &h.NumFrames, &h.NumTags, &h.NumSurfaces, &h.NumSkins,
+                           &h.OffsetFrames, &h.OffsetTags, &h.OffsetSurfaces, &h.OffsetEnd}))
+        return false;
+    static_assert(HeaderSize == 4 + 4 + 64 + 4 * 9);
+
+    std::vector<TMD3Frame> frames;
+    if (!Fits(reader, h.NumFrames, FrameRecordSize)) return false;
+    frames.resize(static_cast<size_t>(h.NumFrames));
+    for (TMD3Frame& f : frames)
+        if (!ReadFloats(reader, f.Min) || !ReadFloats(reader, f.Max) ||
+            !ReadFloats(reader, f.Origin) || !reader.ReadF32LE(f.Radius) ||
+            !ReadChars(reader, f.Name))
+            return false;
+
+    // Every tag has a record in each frame; one frame's records at least must fit in the file,
+    // also when there are no frames, since the links are sized by the tags.
+    std::vector<TMD3Tag> tags;
+    if (!Fits(reader, h.NumTags, TagRecordSize) ||
+        !Fits(reader, static_cast<int64_t>(h.NumFrames) * h.NumTags, TagRecordSize))
+        return false;
+    tags.resize(static_cast<size_t>(h.NumFrames) * static_cast<size_t>(h.NumTags));
+    for (TMD3Tag& t : tags) {
+        if (!ReadChars(reader, t.Name) || !ReadFloats(reader, t.Origin)) return false;
+        for (auto& axis : t.Axis)
+            if (!ReadFloats(reader, axis)) return false;
+    }
+
+    // Each surface holds at least its header, so the count is bounded by the file.
+    if (!Fits(reader, h.NumSurfaces, SurfaceHeaderSize)) return false;
+    std::vector<TMesh> meshes(static_cast<size_t>(h.NumSurfaces));
+    size_t start = reader.Position();
+    for (TMesh& mesh : meshes) {
+        if (!ReadSurface(reader, start, mesh)) return false;
+        start += static_cast<size_t>(mesh.Header.OffsetEnd);
+    }
+
+    model.Header = h;
+    model.Frames = std::move(frames);
+    model.Tags = std::move(tags);
+    model.Meshes = std::move(meshes);
+    model.Links.assign(static_cast<size_t>(h.NumTags), nullptr);
+    model.FirstFrame = 0;
+    model.LastFrame = h.NumFrames - 1;
+    return true;
+}
+
+void LoadMD3Model(TMD3Model& model, const std::string& fileName) {
+    if (!FileExists(fileName)) return;
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) throw std::runtime_error("Cannot open file \"" + fileName + "\".");
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    if (ParseMD3Model(bytes, model)) model.FileName = fileName;
+}
+
+std::optional<TSkinLine> ParseSkinLine(std::string_view line) {
+    if (line.size() < 2) return std::nullopt;
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos || line.size() - comma - 1 <= 1) return std::nullopt;
+    const std::string_view name = line.substr(0, comma);
+    if (name.starts_with("tag_")) return std::nullopt;
+    const size_t slash = line.rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view texture = line.substr(slash + 1);
+    const std::string upper = Upper(texture);
+    if (upper.find(".JPG") == std::string::npos && upper.find(".TGA") == std::string::npos)
+        return std::nullopt;
+    return TSkinLine{std::string(name), std::string(texture)};
+}
+
+void LoadSkin(TMD3Model& model, const std::string& folder, const std::string& skinFile) {
+    if (!FileExists(folder + skinFile)) return;
+    for (const std::string& line : ReadTextLines(folder + skinFile)) {
+        const std::optional<TSkinLine> skin = ParseSkinLine(line);
+        if (!skin) continue;
+        const std::string name = Upper(skin->MeshName);
+        for (TMesh& mesh : model.Meshes)
+            if (Upper(NameOf(mesh.Header.Name)) == name) {
+                LoadTextureFile(folder + skin->TextureFile, mesh.Texture, false);
+                mesh.HasTexture = true;
+            }
+    }
+}
+
+void ParseAnimationConfig(const std::vector<std::string>& lines, TMD3Animations& animations) {
+    size_t row = 0;
+    for (const std::string& line : lines) {
+        if (line.find("sex") != std::string::npos || line.find("headoffset") != std::string::npos ||
+            line.find("footsteps") != std::string::npos || line.empty())
+            continue;
+        const size_t comment = line.find("//");
+        if (comment == std::string::npos || comment < 5) continue;
+        int32_t fields[4];
+        size_t pos = 0;
+        for (int32_t& field : fields) {
+            const size_t tab = line.find('\t', pos);
+            field = StrToInt(std::string_view(line).substr(
+                pos, tab == std::string::npos ? std::string::npos : tab - pos));
+            pos = tab == std::string::npos ? line.size() : tab + 1;
+        }
+        if (row < MD3AnimationRows) animations[row] = {fields[0], fields[1], fields[2], fields[3]};
+        ++row;
+    }
+    const int32_t d = animations[13].FirstFrame - animations[6].FirstFrame;
+    for (size_t r = 13; r < MD3AnimationRows; ++r)
+        animations[r].FirstFrame -= d;
+    for (TMD3Animation& a : animations)
+        if (a.NumFrames > 0) --a.NumFrames;
+}
+
+void LoadAnimationConfig(Q3Player& player, const std::string& fileName) {
+    if (!FileExists(fileName)) return;
+    ParseAnimationConfig(ReadTextLines(fileName), player.Animations);
+}
+
+void SetAnimation(Q3Player& player, uint32_t row) {
+    if (row > 24) return;
+    const TMD3Animation& a = player.Animations[row];
+    auto start = [&a](TMD3Model& model, bool restart) {
+        model.FPS = a.FPS;
+        model.FirstFrame = a.FirstFrame;
+        model.LastFrame = a.FirstFrame + a.NumFrames;
+        if (restart) model.NextFrame = a.FirstFrame;
+    };
+    if (row <= 5) {
+        start(player.Lower, false);
+        start(player.Upper, false);
+        player.LegsAnimation = player.TorsoAnimation = static_cast<int32_t>(row);
+    } else if (row <= 12) {
+        start(player.Upper, true);
+        player.TorsoAnimation = static_cast<int32_t>(row);
+    } else {
+        start(player.Lower, true);
+        player.LegsAnimation = static_cast<int32_t>(row);
+    }
+}
+
+void LinkModel(TMD3Model& model, std::string_view tagName, TMD3Model& target) {
+    const size_t count = std::min(model.Links.size(), model.Tags.size());
+    for (size_t t = 0; t < count; ++t)
+        if (NameOf(model.Tags[t].Name) == tagName) {
+            model.Links[t] = &target;
+            return;
+        }
+}
+
+void UpdateFrame(TMD3Model& model, float time) {
+    const float elapsed = time - model.LastTime;
+    if (model.FPS == 0) { // never steps
+        model.Blend = 0;
+        return;
+    }
+    if (elapsed <= 1.0f / static_cast<float>(model.FPS)) {
+        model.Blend = std::clamp(elapsed * static_cast<float>(model.FPS), 0.0f, 1.0f);
+        return;
+    }
+    model.CurrentFrame = model.NextFrame;
+    if (++model.NextFrame > model.LastFrame) model.NextFrame = model.FirstFrame;
+    model.LastTime = time;
+    model.Blend = 0;
+}
+
+void BlendMD3Mesh(const TMesh& mesh, int32_t F, int32_t G, float k,
+                  std::vector<TMD2DrawVertex>& triangles) {
+    triangles.clear();
+    const auto n = static_cast<size_t>(std::max(mesh.Header.NumVertices, 0));
+    if (n == 0 || mesh.Vertices.size() < n || mesh.TexCoords.size() < n) return;
+    const size_t frames = mesh.Vertices.size() / n;
+    const TMD3Vertex* current = &mesh.Vertices[static_cast<size_t>(ClampFrame(F, frames)) * n];
+    const TMD3Vertex* next = &mesh.Vertices[static_cast<size_t>(ClampFrame(G, frames)) * n];
+    for (const TMD3Triangle& tri : mesh.Triangles)
+        for (const int32_t e : tri.Vertex) {
+            if (e < 0 || static_cast<size_t>(e) >= n) continue; // checked when read
+            const TMD3Vertex& a = current[e];
+            const TMD3Vertex& b = next[e];
+            const auto& na = MD3Normals[a.Normal[0]][a.Normal[1]];
+            const auto& nb = MD3Normals[b.Normal[0]][b.Normal[1]];
+            TMD2DrawVertex d;
+            d.S = mesh.TexCoords[static_cast<size_t>(e)].S;
+            d.T = 1 - mesh.TexCoords[static_cast<size_t>(e)].T;
+            d.NX = na[0] + k * (nb[0] - na[0]);
+            d.NY = na[1] + k * (nb[1] - na[1]);
+            d.NZ = na[2] + k * (nb[2] - na[2]);
+            const float ax = a.V[0] / 64.0f, ay = a.V[1] / 64.0f, az = a.V[2] / 64.0f;
+            d.X = ax + k * (b.V[0] / 64.0f - ax);
+            d.Y = ay + k * (b.V[1] / 64.0f - ay);
+            d.Z = az + k * (b.V[2] / 64.0f - az);
+            triangles.push_back(d);
+        }
+}
+
+namespace {
+// The blended triangles of the mesh being drawn, kept between frames.
+std::vector<TMD2DrawVertex> BlendBuffer;
+
+void DrawLinked(const TMD3Model& model, TPNTessellator* tessellator, int level, int depth) {
+    DrawMD3Model(model, model.CurrentFrame, model.NextFrame, model.Blend, tessellator, level);
+    const size_t tagCount = model.Links.size();
+    if (tagCount == 0 || model.Tags.size() < tagCount || depth > 8) return;
+    const size_t frame =
+        static_cast<size_t>(ClampFrame(model.CurrentFrame, model.Tags.size() / tagCount));
+    for (size_t t = 0; t < tagCount; ++t) {
+        if (!model.Links[t]) continue;
+        const TMD3Tag& tag = model.Tags[frame * tagCount + t];
+        const GLfloat m[16] = {tag.Axis[0][0], tag.Axis[0][1], tag.Axis[0][2], 0,
+                               tag.Axis[1][0], tag.Axis[1][1], tag.Axis[1][2], 0,
+                               tag.Axis[2][0], tag.Axis[2][1], tag.Axis[2][2], 0,
+                               tag.Origin[0],  tag.Origin[1],  tag.Origin[2],  1};
+        gl::PushMatrix();
+        gl::MultMatrixf(m);
+        DrawLinked(*model.Links[t], tessellator, level, depth + 1);
+        gl::PopMatrix();
+    }
+}
+} // namespace
+
+void DrawMD3Model(const TMD3Model& model, int32_t frame, int32_t nextFrame, float blend,
+                  TPNTessellator* tessellator, int level) {
+    for (const TMesh& mesh : model.Meshes) {
+        if (mesh.HasTexture) gl::BindTexture(GL_TEXTURE_2D, mesh.Texture);
+        BlendMD3Mesh(mesh, frame, nextFrame, blend, BlendBuffer);
+        DrawPNTriangles(BlendBuffer, tessellator, level);
+    }
+}
+
+void DrawLinkedModel(const TMD3Model& model, TPNTessellator* tessellator, int level) {
+    DrawLinked(model, tessellator, level, 0);
+}
+
+void DrawPlayer(Q3Player& player, float time, TPNTessellator* tessellator, int level) {
+    UpdateFrame(player.Lower, time);
+    UpdateFrame(player.Upper, time);
+    UpdateFrame(player.Head, time);
+    DrawLinkedModel(player.Lower, tessellator, level);
+}
+
+void LoadPlayer(Q3Player& player, const std::string& folder, const std::string& skinName) {
+    player.Time = 0;
+    for (TMD3Model* m : {&player.Lower, &player.Upper, &player.Head}) {
+        m->CurrentFrame = 0;
+        m->LastTime = 0;
+    }
+    BuildMD3Normals();
+    LoadMD3Model(player.Lower, folder + "lower.md3");
+    LoadMD3Model(player.Upper, folder + "upper.md3");
+    LoadMD3Model(player.Head, folder + "head.md3");
+    LoadSkin(player.Lower, folder, "lower_" + skinName + ".skin");
+    LoadSkin(player.Upper, folder, "upper_" + skinName + ".skin");
+    LoadSkin(player.Head, folder, "head_" + skinName + ".skin");
+    LoadAnimationConfig(player, folder + "animation.cfg");
+    for (TMD3Model* m : {&player.Lower, &player.Upper, &player.Head}) {
+        m->FirstFrame = 0;
+        m->LastFrame = 0;
+    }
+    SetAnimation(player, 11);
+    SetAnimation(player, 14);
+    LinkModel(player.Lower, "tag_torso", player.Upper);
+    LinkModel(player.Upper, "tag_head", player.Head);
+}

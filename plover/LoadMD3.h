@@ -1,0 +1,167 @@
+// LoadMD3: Quake 3 player models. Three MD3 files (legs, torso, head) of one folder with their
+// skin files and the folder's animation.cfg make a player; each part steps its own animation by
+// a clock and is drawn with its vertices and normals blended between the current and the next
+// frame, the torso placed on the legs' "tag_torso" and the head on the torso's "tag_head".
+// The readers (ParseMD3Model, ParseSkinLine, ParseAnimationConfig) and the animation state
+// (SetAnimation, LinkModel, UpdateFrame, BlendMD3Mesh) are pure; the Draw and Load procedures
+// need a current rendering context.
+#pragma once
+
+#include "plover/LoadMD2.h"
+#include "render/OpenGL.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TPNTessellator;
+
+// A number of animation.cfg that is not an integer ("'x' is not a valid integer value").
+class EConvertError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The 108-byte file header, as read.
+struct TMD3Header {
+    std::array<char, 4> Ident{};
+    int32_t Version = 0;
+    std::array<char, 64> Name{};
+    int32_t Flags = 0;
+    int32_t NumFrames = 0, NumTags = 0, NumSurfaces = 0, NumSkins = 0;
+    int32_t OffsetFrames = 0, OffsetTags = 0, OffsetSurfaces = 0, OffsetEnd = 0;
+};
+
+struct TMD3Frame {
+    std::array<float, 3> Min{}, Max{}, Origin{};
+    float Radius = 0;
+    std::array<char, 16> Name{};
+};
+
+struct TMD3Tag {
+    std::array<char, 64> Name{};
+    std::array<float, 3> Origin{};
+    std::array<std::array<float, 3>, 3> Axis{};
+};
+
+// The 108-byte surface header, as read; offsets count from the surface's start.
+struct TMD3SurfaceHeader {
+    std::array<char, 4> Ident{};
+    std::array<char, 64> Name{};
+    int32_t Flags = 0;
+    int32_t NumFrames = 0, NumShaders = 0, NumVertices = 0, NumTriangles = 0;
+    int32_t OffsetTriangles = 0, OffsetShaders = 0, OffsetTexCoords = 0, OffsetVertices = 0;
+    int32_t OffsetEnd = 0;
+};
+
+struct TMD3Shader {
+    std::array<char, 64> Name{};
+    int32_t Index = 0;
+};
+
+struct TMD3Triangle {
+    std::array<int32_t, 3> Vertex{};
+};
+
+struct TMD3TexCoord {
+    float S = 0, T = 0;
+};
+
+// Position in units of 1/64 and the two bytes that index MD3Normals.
+struct TMD3Vertex {
+    std::array<int16_t, 3> V{};
+    std::array<uint8_t, 2> Normal{};
+};
+
+struct TMesh {
+    TMD3SurfaceHeader Header;
+    std::vector<TMD3Shader> Shaders;
+    std::vector<TMD3Triangle> Triangles;
+    std::vector<TMD3TexCoord> TexCoords; // one per vertex
+    std::vector<TMD3Vertex> Vertices;    // frame after frame, NumVertices each
+    GLuint Texture = 0;
+    bool HasTexture = false;
+};
+
+struct TMD3Model {
+    int32_t CurrentFrame = 0, FirstFrame = 0, LastFrame = 0, NextFrame = 0;
+    int32_t FPS = 0;
+    float Blend = 0; // the fraction of the way from CurrentFrame to NextFrame, 0 to 1
+    float LastTime = 0;
+    std::string FileName;
+    TMD3Header Header;
+    std::vector<TMD3Frame> Frames;
+    std::vector<TMD3Tag> Tags; // frame by frame, NumTags each
+    std::vector<TMesh> Meshes;
+    std::vector<TMD3Model*> Links; // one per tag: the model attached there, not owned
+};
+
+struct TMD3Animation {
+    int32_t FirstFrame = 0, NumFrames = 0, LoopingFrames = 0, FPS = 0;
+    bool operator==(const TMD3Animation&) const = default;
+};
+
+inline constexpr size_t MD3AnimationRows = 26;
+using TMD3Animations = std::array<TMD3Animation, MD3AnimationRows>;
+
+struct Q3Player {
+    TMD3Model Lower, Upper, Head;
+    TMD3Animations Animations{};
+    int32_t LegsAnimation = 0, TorsoAnimation = 0;
+    float Time = 0;
+};
+
+// The viewer's one player.
+extern Q3Player MD3Player;
+
+// Entry [i][j]: (cos b sin a, sin b sin a, cos a), a = i 2pi/255, b = j 2pi/255.
+extern std::array<std::array<std::array<float, 3>, 256>, 256> MD3Normals;
+void BuildMD3Normals();
+
+// Reads an MD3 file's bytes into model (header, frames, tags, meshes, empty links; FirstFrame 0,
+// LastFrame the last frame) and gives true. A wrong ident or version, data the file does not
+// hold, a block outside its surface or a triangle naming a vertex the surface lacks give false
+// and leave model as it was.
+bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model);
+// ParseMD3Model on the file's bytes; a missing file leaves model unchanged.
+void LoadMD3Model(TMD3Model& model, const std::string& fileName);
+
+// A skin line that gives a mesh a texture: the mesh name and the texture's file name (the path
+// after its last "/").
+struct TSkinLine {
+    std::string MeshName;
+    std::string TextureFile;
+    bool operator==(const TSkinLine&) const = default;
+};
+std::optional<TSkinLine> ParseSkinLine(std::string_view line);
+// Loads folder + the texture of every skin line into the meshes the line names.
+void LoadSkin(TMD3Model& model, const std::string& folder, const std::string& skinFile);
+
+// Reads the rows of animation.cfg lines into animations and adjusts them (legs rows moved down
+// to the legs file's numbering, frame counts made last-frame offsets). Raises EConvertError.
+void ParseAnimationConfig(const std::vector<std::string>& lines, TMD3Animations& animations);
+void LoadAnimationConfig(Q3Player& player, const std::string& fileName);
+
+void SetAnimation(Q3Player& player, uint32_t row);
+void LinkModel(TMD3Model& model, std::string_view tagName, TMD3Model& target);
+void UpdateFrame(TMD3Model& model, float time);
+
+// The triangles of a mesh with positions and normals blended between frames F and G by k
+// (frames beyond the mesh's own are clamped to its last), texture coordinates (s, 1 - t).
+void BlendMD3Mesh(const TMesh& mesh, int32_t F, int32_t G, float k,
+                  std::vector<TMD2DrawVertex>& triangles);
+
+// Drawing. With a tessellator and a level above 0 every mesh is drawn as curved PN triangles
+// of that level; otherwise as its plain triangles.
+void DrawMD3Model(const TMD3Model& model, int32_t frame, int32_t nextFrame, float blend,
+                  TPNTessellator* tessellator = nullptr, int level = 0);
+void DrawLinkedModel(const TMD3Model& model, TPNTessellator* tessellator = nullptr, int level = 0);
+void DrawPlayer(Q3Player& player, float time, TPNTessellator* tessellator = nullptr, int level = 0);
+
+// Loads a player from folder (ending with a path separator) with the skins of skinName.
+void LoadPlayer(Q3Player& player, const std::string& folder, const std::string& skinName);

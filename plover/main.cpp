@@ -1,0 +1,21 @@
+// plover: views Quake 2 models and Quake 3 players with curved PN-triangle tessellation.
+#include "plover/MainForm.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    TForm1 form;
+    try {
+        form.StartPNLevel = ExtractPNLevel(arguments);
+    } catch (const platform::EOptionError& e) {
+        std::fprintf(stderr, "plover: %s\n", e.what());
+        return 2;
+    }
+    std::vector<const char*> rest{argv[0]};
+    for (const std::string& argument : arguments)
+        rest.push_back(argument.c_str());
+    return platform::Run(static_cast<int>(rest.size()), rest.data(), form);
+}
