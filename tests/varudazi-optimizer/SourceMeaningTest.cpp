@@ -13,8 +13,6 @@
 namespace {
 
 constexpr int Points = 5;
-// Accepted, but beyond what the driver runs reliably (temporaries alias): not compared.
-const std::string OverNativeLimits = "over the native limits";
 
 const char* const Variants[] = {"{$optimize-}", "{$optimize+}", "{$optimize-}{$regcount+}",
                                 "{$optimize+}{$regcount+}"};
@@ -89,7 +87,7 @@ class SourceMeaning : public GLTest {
         std::string error = Load(target, object, text);
         GLint native = 0;
         gl::GetProgramivARB(target, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
-        if (error.empty() && !native) error = OverNativeLimits;
+        if (error.empty() && !native) error = "accepted, but over the driver's native limits";
         if (error.empty()) {
             for (GLuint n = 0; n < 4; ++n) {
                 const TValue4& p = program.Parameters[n];
@@ -133,11 +131,6 @@ class SourceMeaning : public GLTest {
             }
             std::vector<float> values;
             std::string error = Run(text, program, values);
-            ++Runs;
-            if (error == OverNativeLimits) {
-                ++OverLimits;
-                continue;
-            }
             if (!error.empty()) {
                 ADD_FAILURE() << directives << " " << error << "\n" << text;
                 return;
@@ -157,14 +150,9 @@ class SourceMeaning : public GLTest {
         }
     }
 
-    GLuint Framebuffer = 0, ColorTexture = 0, PassThrough = 0;
-    int Runs = 0, OverLimits = 0;
-};
-
-// A few hundred programs of each target; seeds whose values come too near a tie of a
-// comparison are passed over for the next one.
-TEST_F(SourceMeaning, RandomProgramsComputeWhatTheirSourceMeans) {
-    for (TProgramTarget target : {TProgramTarget::Vertex, TProgramTarget::Fragment}) {
+    // 120 programs of the target; seeds whose values come too near a tie of a comparison are
+    // passed over for the next one.
+    void CheckRandomPrograms(TProgramTarget target) {
         const char* targetName = target == TProgramTarget::Vertex ? "vertex " : "fragment ";
         int checked = 0;
         for (uint32_t seed = 1; checked < 120; ++seed) {
@@ -175,8 +163,16 @@ TEST_F(SourceMeaning, RandomProgramsComputeWhatTheirSourceMeans) {
             if (HasFailure()) return;
         }
     }
-    // Nearly every program is small enough to be run.
-    EXPECT_LT(OverLimits * 20, Runs) << OverLimits << " of " << Runs << " runs over the limits";
+
+    GLuint Framebuffer = 0, ColorTexture = 0, PassThrough = 0;
+};
+
+TEST_F(SourceMeaning, RandomVertexProgramsComputeWhatTheirSourceMeans) {
+    CheckRandomPrograms(TProgramTarget::Vertex);
+}
+
+TEST_F(SourceMeaning, RandomFragmentProgramsComputeWhatTheirSourceMeans) {
+    CheckRandomPrograms(TProgramTarget::Fragment);
 }
 
 } // namespace
