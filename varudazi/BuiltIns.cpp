@@ -54,8 +54,11 @@ std::string TPascalShader::CompileBuiltIn(TExpression* call, const std::string& 
 
     auto compileArgs = [&](size_t count) {
         if (call->Args.size() != count) Fail(call->Token, "Invalid parameter count");
-        for (TExpression* arg : call->Args)
-            ops.push_back(CompileExpression(arg));
+        for (size_t i = 0; i < count; ++i)
+            ops.push_back(
+                KeepOperand(CompileExpression(call->Args[i]),
+                            std::vector<TExpression*>(call->Args.begin() + std::ptrdiff_t(i) + 1,
+                                                      call->Args.end())));
     };
     auto releaseArgs = [&] {
         for (const std::string& op : ops)
@@ -69,15 +72,35 @@ std::string TPascalShader::CompileBuiltIn(TExpression* call, const std::string& 
         return scalar ? t + ".w" : t;
     };
 
+    if (name == "cross") {
+        compileArgs(2);
+        releaseArgs();
+        // The cross product of two scalars (parallel vectors) is 0 in x, y and z; XPD leaves w
+        // undefined, so a result that includes w is computed into x and copied from there.
+        if (allScalar() && (dest.empty() || MaskLetters(dest).find('w') != std::string::npos)) {
+            std::string t = AllocTemp();
+            if (dest.empty()) {
+                AddCommand("XPD" + sat, t + ".x", ops[0], ops[1]);
+                return t + ".x";
+            }
+            AddCommand("XPD", t + ".x", ops[0], ops[1]);
+            AddCommand("MOV" + sat, dest, t + ".x");
+            ReleaseTemp(t);
+            return dest;
+        }
+        std::string d = result(allScalar());
+        AddCommand("XPD" + sat, d, ops[0], ops[1]);
+        return d;
+    }
     struct TSimple {
         const char* Name;
         const char* Opcode;
         size_t Count;
     };
-    static const TSimple simple[] = {{"min", "MIN", 2},   {"max", "MAX", 2},  {"abs", "ABS", 1},
-                                     {"cross", "XPD", 2}, {"dot", "DP3", 2},  {"dot3", "DP3", 2},
-                                     {"dot4", "DP4", 2},  {"doth", "DPH", 2}, {"floor", "FLR", 1},
-                                     {"frac", "FRC", 1},  {"mad", "MAD", 3}};
+    static const TSimple simple[] = {{"min", "MIN", 2},  {"max", "MAX", 2},   {"abs", "ABS", 1},
+                                     {"dot", "DP3", 2},  {"dot3", "DP3", 2},  {"dot4", "DP4", 2},
+                                     {"doth", "DPH", 2}, {"floor", "FLR", 1}, {"frac", "FRC", 1},
+                                     {"mad", "MAD", 3}};
     for (const TSimple& entry : simple)
         if (name == entry.Name) {
             compileArgs(entry.Count);
@@ -189,18 +212,25 @@ std::string TPascalShader::CompileBuiltIn(TExpression* call, const std::string& 
     }
     if (name == "normalize") {
         compileArgs(1);
+        // The argument is read again after the scratch register's w is written: an argument
+        // whose x, y or z comes from w keeps its register until then.
+        bool readsW = SwizzleLetters(ops[0]).find('w') < 3;
+        std::string scratch = readsW ? AllocTemp() : std::string();
         releaseArgs();
         if (!dest.empty()) {
             std::string n = MaskComponents(dest, "xyz");
-            if (n.empty()) return dest;
-            std::string t = AllocTemp();
+            if (n.empty()) {
+                ReleaseTemp(scratch);
+                return dest;
+            }
+            std::string t = readsW ? scratch : AllocTemp();
             AddCommand("DP3", t + ".w", ops[0], ops[0]);
             AddCommand("RSQ", t + ".w", t + ".w");
             AddCommand("MUL" + sat, n, t + ".w", ops[0]);
             ReleaseTemp(t);
             return dest;
         }
-        std::string t = AllocTemp();
+        std::string t = readsW ? scratch : AllocTemp();
         AddCommand("DP3", t + ".w", ops[0], ops[0]);
         AddCommand("RSQ", t + ".w", t + ".w");
         AddCommand("MUL" + sat, t + ".xyz", t + ".w", ops[0]);
@@ -260,13 +290,18 @@ std::string TPascalShader::CompileBuiltIn(TExpression* call, const std::string& 
         if (call->Args.size() != 2) Fail(call->Token, "Invalid parameter count");
         TExpression* matrix = call->Args[0];
         if (matrix->Kind() != tkIdentifier) Fail(call->Token, " Identifier expected ");
+        bool explicitRows = matrix->HasArgs && SameText(matrix->Name, "matrix");
         std::string v = CompileExpression(call->Args[1]);
+        if (explicitRows) v = KeepOperand(v, matrix->Args);
         ops.push_back(v);
         std::vector<std::string> rowOps;
-        if (matrix->HasArgs && SameText(matrix->Name, "matrix")) {
+        if (explicitRows) {
             if (matrix->Args.size() != rows) Fail(call->Token, " Invalid parameter count ");
-            for (TExpression* row : matrix->Args)
-                rowOps.push_back(CompileExpression(row));
+            for (size_t k = 0; k < rows; ++k)
+                rowOps.push_back(KeepOperand(
+                    CompileExpression(matrix->Args[k]),
+                    std::vector<TExpression*>(matrix->Args.begin() + std::ptrdiff_t(k) + 1,
+                                              matrix->Args.end())));
         } else {
             std::string resolved = ResolveMatrixName(LowerCase(RebuildName(matrix)));
             if (resolved.empty() || matrix->HasArgs) Fail(call->Token, " Matrix expected ");
@@ -305,7 +340,8 @@ std::string TPascalShader::CompileBuiltIn(TExpression* call, const std::string& 
         for (size_t i = 0; i < 4; ++i) {
             bool isNumber = call->Args[i]->IsNumber();
             numbers += isNumber;
-            constant += (i ? "," : "") + (isNumber ? NumberText(call->Args[i]) : std::string("0"));
+            constant += (i ? "," : "") +
+                        (isNumber ? ClampedNumberText(call->Args[i], false) : std::string("0"));
         }
         constant += "}";
         bool viaTemp = ReadsDestination(ops, dest);
@@ -321,7 +357,8 @@ std::string TPascalShader::CompileBuiltIn(TExpression* call, const std::string& 
         }
         if (numbers == 4) {
             if (viaTemp) AddCommand("MOV" + sat, dest, constant);
-            return viaTemp ? dest : constant;
+            // A clamped constant without destination is clamped here.
+            return viaTemp ? dest : call->Saturate ? ConstantText(call) : constant;
         }
         std::string t = AllocTemp();
         releaseArgs();

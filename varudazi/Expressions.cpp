@@ -109,6 +109,14 @@ bool NumberValue(const TExpression* node, double& value) {
     return node && node->IsNumber() && ParseNumber(node->Token.Text, value);
 }
 
+// A number's value as the program sees it: a clamped number (a "sat" of it, folded into its
+// Saturate flag) lies in 0..1.
+bool ConstantValue(const TExpression* node, double& value) {
+    if (!NumberValue(node, value)) return false;
+    if (node->Saturate) value = std::clamp(value, 0.0, 1.0);
+    return true;
+}
+
 bool IsConstantVector(const TExpression* node) {
     if (!node || node->Kind() != tkIdentifier || !node->HasArgs ||
         !SameText(node->Name, "vector") || node->Args.size() != 4)
@@ -584,7 +592,10 @@ TExpression* TPascalShader::Fold(TExpression* node) {
             continue;
         }
         UpdateDepth(frame.Node);
+        // A clamp stays with the value when a folded tree is folded again and rewritten.
+        const bool saturated = frame.Node->Saturate;
         TExpression* folded = FoldNode(frame.Node);
+        if (saturated) folded->Saturate = true;
         UpdateDepth(folded);
         FoldedNodes.insert(folded);
         stack.pop_back();
@@ -601,7 +612,8 @@ bool TPascalShader::SameTree(const TExpression* first, const TExpression* second
         pending.pop_back();
         if (a == b) continue;
         if (!a || !b || a->Kind() != b->Kind() || a->Unary != b->Unary ||
-            a->HasArgs != b->HasArgs || a->Args.size() != b->Args.size())
+            a->HasArgs != b->HasArgs || a->Args.size() != b->Args.size() ||
+            a->Saturate != b->Saturate)
             return false;
         if (a->Kind() == tkIdentifier) {
             const std::string& na = a->SourceName.empty() ? a->Name : a->SourceName;
@@ -659,10 +671,12 @@ TExpression* TPascalShader::FoldNode(TExpression* node) {
                     for (char c : letters)
                         args.push_back(CopyExpression(value->Args[std::string("xyzw").find(c)]));
                     node = NewCall(where, "vector", args);
+                    node->Saturate = value->Saturate;
                 }
             } else if (value->IsNumber()) {
                 TExpression* number = NewExpression(value->Token);
                 number->Token.Line = where.Line;
+                number->Saturate = value->Saturate;
                 node = number;
             }
         }
@@ -674,7 +688,10 @@ TExpression* TPascalShader::FoldNode(TExpression* node) {
         bool lv = IsConstantVector(l), rv = IsConstantVector(r);
         if ((l->IsNumber() || lv) && (r->IsNumber() || rv)) {
             auto component = [](TExpression* n, int i, double& value) {
-                return NumberValue(IsConstantVector(n) ? n->Args[i] : n, value);
+                bool vector = IsConstantVector(n);
+                if (!ConstantValue(vector ? n->Args[i] : n, value)) return false;
+                if (vector && n->Saturate) value = std::clamp(value, 0.0, 1.0);
+                return true;
             };
             auto compute = [&](double a, double b) {
                 switch (node->Kind()) {
@@ -711,13 +728,15 @@ TExpression* TPascalShader::FoldNode(TExpression* node) {
         IsIntegerExpr(node->Right))
         node = NewIntegerNode(where, std::to_string(EvalIntConst(node)));
 
-    // 2. Multiply-add.
+    // 2. Multiply-add. A clamped product keeps its own instruction: the clamp belongs to the
+    //    product, not to the sum.
+    auto isProduct = [](const TExpression* n) { return IsInfix(n, tkStar) && !n->Saturate; };
     if (IsInfix(node, tkPlus)) {
-        if (IsInfix(node->Left, tkStar))
+        if (isProduct(node->Left))
             node = NewCall(where, "mad", {node->Left->Left, node->Left->Right, node->Right});
-        else if (IsInfix(node->Right, tkStar))
+        else if (isProduct(node->Right))
             node = NewCall(where, "mad", {node->Right->Left, node->Right->Right, node->Left});
-    } else if (IsInfix(node, tkMinus) && IsInfix(node->Left, tkStar)) {
+    } else if (IsInfix(node, tkMinus) && isProduct(node->Left)) {
         node = NewCall(where, "msb", {node->Left->Left, node->Left->Right, node->Right});
     }
 
@@ -735,29 +754,35 @@ TExpression* TPascalShader::FoldNode(TExpression* node) {
 
     // 4. Negation of a number.
     double value = 0;
-    if (node->Unary && node->Kind() == tkMinus && NumberValue(node->Left, value))
+    if (node->Unary && node->Kind() == tkMinus && ConstantValue(node->Left, value))
         node = NewNumber(where, -value);
 
     // 5. Division.
     if (IsInfix(node, tkSlash)) {
         TExpression* l = node->Left;
         TExpression* r = node->Right;
-        if (NumberValue(r, value)) {
+        if (ConstantValue(r, value)) {
             if (value == 0) Fail(where, "Division by zero");
             return Fold(product(l, NewNumber(where, 1 / value)));
         }
         if (IsConstantVector(r)) {
             std::vector<TExpression*> args;
             for (TExpression* arg : r->Args) {
-                if (!NumberValue(arg, value) || value == 0) Fail(where, "Division by zero");
+                if (!ConstantValue(arg, value)) Fail(where, "Division by zero");
+                if (r->Saturate) value = std::clamp(value, 0.0, 1.0);
+                if (value == 0) Fail(where, "Division by zero");
                 args.push_back(NewNumber(where, 1 / value));
             }
             return Fold(product(l, NewCall(where, "vector", args)));
         }
         if (isNumberNear(l, 0)) return NewIntegerNode(where, "0");
-        if (IsCall(r, "sqrt")) return Fold(product(l, NewCall(where, "rsq", r->Args)));
-        if (IsCall(r, "length")) return Fold(product(l, NewCall(where, "invlength", r->Args)));
-        if (IsCall(r, "dist")) return Fold(product(l, NewCall(where, "invdist", r->Args)));
+        // A clamped root or length is divided by as it is.
+        bool clamped = r->Saturate;
+        if (!clamped && IsCall(r, "sqrt")) return Fold(product(l, NewCall(where, "rsq", r->Args)));
+        if (!clamped && IsCall(r, "length"))
+            return Fold(product(l, NewCall(where, "invlength", r->Args)));
+        if (!clamped && IsCall(r, "dist"))
+            return Fold(product(l, NewCall(where, "invdist", r->Args)));
         if (isNumberNear(l, 1)) return Fold(NewCall(where, "rcp", {r}));
     }
 
@@ -765,7 +790,7 @@ TExpression* TPascalShader::FoldNode(TExpression* node) {
     if (node->Kind() == tkIdentifier && !node->HasArgs && SameText(node->Name, "pi") &&
         !FindSymbol("pi"))
         return NewFloat(where, "3.1415926535");
-    if (IsCall(node, "sqr") && node->Args.size() == 1 &&
+    if (IsCall(node, "sqr") && node->Args.size() == 1 && !node->Args[0]->Saturate &&
         (IsCall(node->Args[0], "length") || IsCall(node->Args[0], "dist"))) {
         TExpression* inner = node->Args[0];
         inner->Name = IsCall(inner, "length") ? "sqrlength" : "sqrdist";
@@ -773,7 +798,7 @@ TExpression* TPascalShader::FoldNode(TExpression* node) {
         return inner;
     }
     if ((IsCall(node, "sqrt") || IsCall(node, "sqr") || IsCall(node, "rsqrt")) &&
-        node->Args.size() == 1 && NumberValue(node->Args[0], value)) {
+        node->Args.size() == 1 && ConstantValue(node->Args[0], value)) {
         if (IsCall(node, "sqr")) return NewNumber(where, value * value);
         if (value < 0 || (value == 0 && IsCall(node, "rsqrt")))
             Fail(where, "Invalid floating point operation");
@@ -838,12 +863,20 @@ std::string TPascalShader::NumberText(const TExpression* node) {
     return text;
 }
 
+std::string TPascalShader::ClampedNumberText(const TExpression* node, bool saturate) {
+    std::string text = NumberText(node);
+    double value = 0;
+    if ((saturate || node->Saturate) && ParseNumber(text, value) && (value < 0 || value > 1))
+        text = value < 0 ? "0" : "1";
+    return text;
+}
+
 std::string TPascalShader::ConstantText(TExpression* node) const {
-    if (node->IsNumber()) return NumberText(node);
+    if (node->IsNumber()) return ClampedNumberText(node, false);
     if (IsConstantVector(node)) {
         std::string text = "{";
         for (size_t i = 0; i < 4; ++i)
-            text += (i ? "," : "") + NumberText(node->Args[i]);
+            text += (i ? "," : "") + ClampedNumberText(node->Args[i], node->Saturate);
         return text + "}";
     }
     return {};
@@ -926,9 +959,7 @@ std::string TPascalShader::CompileExpression(TExpression* node, const std::strin
                        "{" + text + "," + text + "," + text + "," + text + "}.w");
             return dest;
         }
-        double value = 0;
-        if (node->Saturate && ParseNumber(text, value) && (value < 0 || value > 1))
-            text = value < 0 ? "0" : "1";
+        text = ClampedNumberText(node, false);
         return "{" + text + "," + text + "," + text + "," + text + "}.w";
     }
     if (node->Kind() == tkIdentifier) {
@@ -1004,10 +1035,10 @@ std::string TPascalShader::CompileInfix(TExpression* node, const std::string& de
     std::string l, r;
     bool leftFirst = TreeDepth(node->Left) > TreeDepth(node->Right);
     if (leftFirst) {
-        l = CompileExpression(node->Left);
+        l = KeepOperand(CompileExpression(node->Left), {node->Right});
         r = CompileExpression(node->Right);
     } else {
-        r = CompileExpression(node->Right);
+        r = KeepOperand(CompileExpression(node->Right), {node->Left});
         l = CompileExpression(node->Left);
     }
     auto release = [&] {
@@ -1105,6 +1136,12 @@ std::string TPascalShader::ExpandRoutine(TFunctionInfo* routine, TExpression* ca
     if (call->Args.size() != routine->Params.size()) Fail(call->Token, "Invalid parameter count");
     const std::string mismatch = "Types of actual and formal parameters must be identical";
     std::vector<std::pair<std::string, std::string>> copyOut; // argument, parameter register
+    // Arguments before the last one that expands this routine itself are evaluated first and
+    // copied into the parameters after it, which would otherwise overwrite them.
+    size_t held = 0;
+    for (size_t i = call->Args.size(); i > 0 && held == 0; --i)
+        if (CallsRoutine(call->Args[i - 1], routine)) held = i - 1;
+    std::vector<std::pair<std::string, std::string>> copyIn; // parameter register, value
     for (size_t i = 0; i < call->Args.size(); ++i) {
         TExpression* arg = call->Args[i];
         TSymbolInfo* param = routine->Params[i];
@@ -1113,7 +1150,13 @@ std::string TPascalShader::ExpandRoutine(TFunctionInfo* routine, TExpression* ca
         if (param->ValueType == vtInteger && !IsIntegerExpr(arg))
             Fail(arg->Token, "Incompatible types");
         if (!param->ByRef && !param->IsOut) {
-            CompileExpression(arg, reg);
+            if (i < held) {
+                std::vector<TExpression*> later(call->Args.begin() + std::ptrdiff_t(i) + 1,
+                                                call->Args.end());
+                copyIn.emplace_back(reg, KeepOperand(CompileExpression(arg), later));
+            } else {
+                CompileExpression(arg, reg);
+            }
             continue;
         }
         if (arg->Kind() != tkIdentifier || arg->HasArgs) Fail(arg->Token, mismatch);
@@ -1123,10 +1166,15 @@ std::string TPascalShader::ExpandRoutine(TFunctionInfo* routine, TExpression* ca
         if (!symbol) Fail(arg->Token, mismatch);
         // Inside an if the body writes the parameter under the condition, so an out
         // parameter needs the argument's old value as well: it is copied in like a var.
-        bool copyIn = param->ByRef || !CondReg.empty();
-        if (copyIn && symbol->SymbolKind == skOutput)
+        bool copyInArgument = param->ByRef || !CondReg.empty();
+        if (copyInArgument && symbol->SymbolKind == skOutput)
             Fail(arg->Token, "Variable ist writeonly: " + Quoted(arg->SourceName));
-        if (copyIn) AddCommand("MOV", reg, arg->Name);
+        if (copyInArgument) {
+            if (i < held)
+                copyIn.emplace_back(reg, arg->Name);
+            else
+                AddCommand("MOV", reg, arg->Name);
+        }
         bool kindOk = param->ByRef
                           ? symbol->SymbolKind == skVariable
                           : (symbol->SymbolKind == skVariable || symbol->SymbolKind == skOutput);
@@ -1136,6 +1184,10 @@ std::string TPascalShader::ExpandRoutine(TFunctionInfo* routine, TExpression* ca
             Fail(arg->Token, "Invalid swizzle:" + suffix);
         if (symbol->ValueType != param->ValueType) Fail(arg->Token, mismatch);
         copyOut.emplace_back(arg->Name, reg);
+    }
+    for (const auto& [reg, value] : copyIn) {
+        AddCommand("MOV", reg, value);
+        ReleaseTemp(value);
     }
     routine->Expanding = true;
     std::string savedPrefix = ScopePrefix;
@@ -1156,5 +1208,59 @@ std::string TPascalShader::ExpandRoutine(TFunctionInfo* routine, TExpression* ca
         AddCommand("MOV" + SatSuffix(call), dest, reg);
         return dest;
     }
+    if (call->Saturate) {
+        std::string t = AllocTemp() + (OperandSuffix(reg).empty() ? "" : ".w");
+        AddCommand("MOV_SAT", t, reg);
+        return t;
+    }
     return reg;
+}
+
+bool TPascalShader::CallsRoutine(TExpression* node, TFunctionInfo* routine,
+                                 std::vector<TFunctionInfo*>* seen) {
+    if (!node) return false;
+    std::vector<TFunctionInfo*> visited;
+    if (!seen) seen = &visited;
+    if (node->Kind() == tkIdentifier)
+        if (TFunctionInfo* called = FindFunction(node->Name)) {
+            if (called == routine) return true;
+            if (std::find(seen->begin(), seen->end(), called) == seen->end()) {
+                seen->push_back(called);
+                if (CallsRoutine(called->Body, routine, seen)) return true;
+            }
+        }
+    if (CallsRoutine(node->Left, routine, seen) || CallsRoutine(node->Right, routine, seen))
+        return true;
+    return std::any_of(node->Args.begin(), node->Args.end(),
+                       [&](TExpression* arg) { return CallsRoutine(arg, routine, seen); });
+}
+
+bool TPascalShader::CallsRoutine(TStatement* statement, TFunctionInfo* routine,
+                                 std::vector<TFunctionInfo*>* seen) {
+    if (!statement) return false;
+    if (CallsRoutine(statement->Target, routine, seen) ||
+        CallsRoutine(statement->Value, routine, seen) ||
+        CallsRoutine(statement->Limit, routine, seen))
+        return true;
+    return std::any_of(statement->Body.begin(), statement->Body.end(),
+                       [&](TStatement* body) { return CallsRoutine(body, routine, seen); });
+}
+
+// A routine's result register holds its value only until the routine is expanded again: when
+// one of the operands still to be compiled does that, the value is copied out first.
+std::string TPascalShader::KeepOperand(const std::string& operand,
+                                       const std::vector<TExpression*>& later) {
+    if (operand.empty() || IsConstantOperand(operand)) return operand;
+    std::string base = OperandBase(operand);
+    for (const auto& routine : Functions) {
+        if (!SameText(base, routine->Name + "_Result")) continue;
+        bool expanded = std::any_of(later.begin(), later.end(), [&](TExpression* node) {
+            return CallsRoutine(node, routine.get());
+        });
+        if (!expanded) return operand;
+        std::string t = AllocTemp() + (OperandSuffix(operand).size() == 1 ? ".w" : "");
+        AddCommand("MOV", t, operand);
+        return t;
+    }
+    return operand;
 }

@@ -150,8 +150,8 @@ std::string TFragmentProgram::SampleNormalMap(TExpression* call, const std::stri
 // lerp(a, b, f) = a + f*(b - a) as one LRP d,f,b,a.
 std::string TFragmentProgram::EmitLerp(TExpression* call, const std::string& dest) {
     if (call->Args.size() != 3) Fail(call->Token, "Invalid parameter count");
-    std::string a = CompileExpression(call->Args[0]);
-    std::string b = CompileExpression(call->Args[1]);
+    std::string a = KeepOperand(CompileExpression(call->Args[0]), {call->Args[1], call->Args[2]});
+    std::string b = KeepOperand(CompileExpression(call->Args[1]), {call->Args[2]});
     std::string f = CompileExpression(call->Args[2]);
     ReleaseTemp(a);
     ReleaseTemp(b);

@@ -175,12 +175,23 @@ class TPascalShader {
     std::string ConstantText(TExpression* node) const;
     // A number node's text as written into the output (hexadecimal literals in decimal).
     static std::string NumberText(const TExpression* node);
+    // The same, clamped to 0..1 when the number (or, with saturate, its vector) is clamped.
+    static std::string ClampedNumberText(const TExpression* node, bool saturate);
     bool SameTree(const TExpression* a, const TExpression* b) const;
     TSymbolInfo* QuietSymbol(TExpression* node);
     [[noreturn]] static void Fail(const TTokenInfo& token, const std::string& text);
     static std::string SatSuffix(const TExpression* node);
     std::string ExpandRoutine(TFunctionInfo* routine, TExpression* call, const std::string& dest,
                               bool statement);
+    // Whether compiling the tree or statement expands the routine, directly or through the
+    // routines it calls.
+    bool CallsRoutine(TExpression* node, TFunctionInfo* routine,
+                      std::vector<TFunctionInfo*>* seen = nullptr);
+    bool CallsRoutine(TStatement* statement, TFunctionInfo* routine,
+                      std::vector<TFunctionInfo*>* seen = nullptr);
+    // The operand, or a copy of it when it is a routine's result and one of the later operands
+    // expands that routine.
+    std::string KeepOperand(const std::string& operand, const std::vector<TExpression*>& later);
 
     // ---- Statements (Statements.cpp) -------------------------------------------------------
     TStatement* NewStatement(const TTokenInfo& token);

@@ -109,8 +109,8 @@ std::string TVertexProgram::ExpandCos(TExpression* call, const std::string& dest
 // lerp(a, b, f) = a + f*(b - a): SUB m,b,a; MAD d,f,m,a.
 std::string TVertexProgram::ExpandLerp(TExpression* call, const std::string& dest) {
     if (call->Args.size() != 3) Fail(call->Token, "Invalid parameter count");
-    std::string a = CompileExpression(call->Args[0]);
-    std::string b = CompileExpression(call->Args[1]);
+    std::string a = KeepOperand(CompileExpression(call->Args[0]), {call->Args[1], call->Args[2]});
+    std::string b = KeepOperand(CompileExpression(call->Args[1]), {call->Args[2]});
     std::string f = CompileExpression(call->Args[2]);
     bool scalar = OperandSuffix(a).size() == 1 && OperandSuffix(b).size() == 1 &&
                   OperandSuffix(f).size() == 1;

@@ -452,6 +452,97 @@ TEST_F(VaruDriver, ComputedValuesMatchTheSource) {
     }
 }
 
+// Clamps of constants, products and calls, routines called more than once in an expression or
+// in their own arguments, built-ins whose scratch register may be a released argument's, and
+// cross products of scalars: each with and without the optimizer and register reuse.
+const std::vector<TValueCase>& ValueKeepingCases() {
+    static auto clamp01 = [](float v) { return std::clamp(v, 0.f, 1.f); };
+    static const std::vector<TValueCase> cases = {
+        {"SatOfConstants", "const k: vec4 = vector(2, -1, 0.5, 3);",
+         "r := sat(k) + a + vector(sat(1.5), sat(-2), sat(k.w), sat(k.z)) * 2;\n"
+         "r := r + sat(k.x) * 4 - sat(k.y) - sat(k.w) * 8 - (-sat(k.x));",
+         [] {
+             TVec k = {2, -1, 0.5f, 3}, v = {1, 0, 1, 0.5f};
+             TVec r;
+             for (int i = 0; i < 4; ++i)
+                 r[i] = clamp01(k[i]) + A[i] + v[i] * 2 + 4 - 0 - 8 + 1;
+             return r;
+         }},
+        {"SatOfProducts",
+         "const kv: array[0..1] of vec4 = (vector(2, -1, 0.5, 3), vector(1, 1, 1, 1));\n"
+         "var t: vec4;",
+         "t := b;\nr := c + sat(a * b) + (sat(b * c) - a);\n"
+         "if a.x > 0 then r := r + sat(kv[0] * t);",
+         [] {
+             TVec k = {2, -1, 0.5f, 3};
+             TVec r;
+             for (int i = 0; i < 4; ++i)
+                 r[i] = C[i] + clamp01(A[i] * B[i]) + clamp01(B[i] * C[i]) - A[i] +
+                        clamp01(k[i] * B[i]);
+             return r;
+         }},
+        {"SatOfCalls", "function f(x: vec4): vec4;\nbegin Result := x * 2; end;\n",
+         "r := vector(0, 0, 0, 0);\nif b.x > 0 then r := sat(f(a));\nr := r + sat(f(c)) * 3;",
+         [] {
+             return Map(
+                 [](float x, float, float z) { return clamp01(2 * x) + 3 * clamp01(2 * z); });
+         }},
+        {"CallsKeepTheirValues",
+         "function f(x: vec4): vec4;\nbegin Result := x * 2; end;\n"
+         "function g(x, y, z: vec4): vec4;\nbegin Result := x - y * 2 + z * 3; end;\n"
+         "function h(x: single): single;\nbegin Result := x * x + 1; end;\n",
+         "r := f(a) + f(b) * 3;\nr := r + g(a, c, g(b, c, a)) + lerp(f(a), f(b), 0.25);\n"
+         "if a.x > 0 then r := r + max(f(b), f(c)) - f(a);\nr.w := h(a.x) + h(b.y) * h(c.z);",
+         [] {
+             TVec r;
+             for (int i = 0; i < 4; ++i) {
+                 float x = A[i], y = B[i], z = C[i];
+                 float inner = y - 2 * z + 3 * x;
+                 r[i] = 2 * x + 6 * y + (x - 2 * z + 3 * inner) +
+                        (2 * x + 0.25f * (2 * y - 2 * x)) + std::max(2 * y, 2 * z) - 2 * x;
+             }
+             r[3] = A[0] * A[0] + 1 + (B[1] * B[1] + 1) * (C[2] * C[2] + 1);
+             return r;
+         }},
+        {"ScratchRegisters", "",
+         "r := a;\nr.x := normalize(a.x + 1);\nr.y := normalize(b.z * 2);\n"
+         "r := r + reflect(a + b, c - a) + clamp(a * b, c - a, c + b);",
+         [] {
+             TVec i = Map([](float x, float y, float) { return x + y; });
+             TVec n = Map([](float x, float, float z) { return z - x; });
+             float d = Dot3(i, n);
+             TVec r = A;
+             r[0] = 1 / std::sqrt(3.f);
+             r[1] = -1 / std::sqrt(3.f);
+             for (int k = 0; k < 4; ++k)
+                 r[k] += i[k] - 2 * d * n[k] +
+                         std::max(std::min(A[k] * B[k], C[k] + B[k]), C[k] - A[k]);
+             return r;
+         }},
+        {"CrossOfScalars", "var s: single;",
+         "r := a;\nif a.x > 0 then r.x := cross(a.y, a.z);\nr.y := cross(b.x, b.y) + 1;\n"
+         "r.w := cross(a.x, c.z);\ns := cross(c.x, c.y) + 2;\nr.z := s;",
+         [] {
+             return TVec{0, 1, 2, 0};
+         }},
+    };
+    return cases;
+}
+
+TEST_F(VaruDriver, ValuesSurviveClampsCallsAndScratchRegisters) {
+    for (const TValueCase& c : ValueKeepingCases())
+        for (const char* directives :
+             {"", "{$optimize-}", "{$regcount+}", "{$optimize-}{$regcount+}"})
+            for (bool vertex : {true, false}) {
+                std::string source = directives + (vertex ? VertexSource(c.Decls, c.Body)
+                                                          : FragmentSource(c.Decls, c.Body));
+                std::string text = Compiled(source);
+                ExpectNear(Draw(text, {A, B, C}), c.Expected(), 1e-4f,
+                           std::string(c.Name) + (vertex ? " (vertex) " : " (fragment) ") +
+                               directives + "\n" + text);
+            }
+}
+
 TEST_F(VaruDriver, SineAndCosineHoldOverSeveralTurns) {
     std::string vertex =
         Compiled(VertexSource("", "r := vector(sin(a.x), cos(a.x), sin(a.y), cos(a.y));"));
