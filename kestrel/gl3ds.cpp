@@ -376,7 +376,10 @@ size_t Find3DSMaterial(const TAll3DSMesh& model, const std::string& name) {
 }
 
 void Draw3DSModel(const TAll3DSMesh& model) {
+    // One block for the whole model: a colour set between blocks would end the driver's batch
+    // at every face, so the colour goes with each face's first corner instead.
     const T3DSMaterial none;
+    bool begun = false;
     for (size_t m = 0; m < TriangleMeshes(model); ++m) {
         const T3DSMesh& mesh = model.Meshes[m];
         const size_t indices = std::min<size_t>(mesh.IndexCount, mesh.Indices.size());
@@ -391,8 +394,9 @@ void Draw3DSModel(const TAll3DSMesh& model) {
             if (std::any_of(corner, corner + 3,
                             [&](uint16_t v) { return v >= mesh.Vertices.size(); }))
                 continue;
+            if (!begun) gl::Begin(GL_TRIANGLES);
+            begun = true;
             gl::Color3f(color.r, color.g, color.b);
-            gl::Begin(GL_TRIANGLE_FAN);
             for (int k = 0; k < 3; ++k) {
                 const TVector3f n =
                     corner[k] < mesh.Normals.size() ? mesh.Normals[corner[k]] : TVector3f{};
@@ -400,7 +404,7 @@ void Draw3DSModel(const TAll3DSMesh& model) {
                 gl::Normal3f(n.x, n.y, n.z);
                 gl::Vertex3f(v.x, v.z, -v.y);
             }
-            gl::End();
         }
     }
+    if (begun) gl::End();
 }

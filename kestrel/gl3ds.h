@@ -79,6 +79,8 @@ void Load3DSFile(const std::filesystem::path& fileName, TAll3DSMesh& model);
 // The index of the first material whose name equals name without regard to case; 0 when none.
 size_t Find3DSMaterial(const TAll3DSMesh& model, const std::string& name);
 
-// Draws every triangle mesh, one GL_TRIANGLE_FAN per face in the colour of its material,
-// converting the file's z-up axes to y-up: (x, y, z) is drawn at (x, z, -y).
+// Draws every triangle mesh's faces in order, each in the colour of its material, converting the
+// file's z-up axes to y-up: (x, y, z) is drawn at (x, z, -y). All faces go into one GL_TRIANGLES
+// block, with the colour set inside it before each face's corners, so that a display list of
+// the model replays as a few large draws.
 void Draw3DSModel(const TAll3DSMesh& model);

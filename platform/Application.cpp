@@ -12,6 +12,7 @@
 #include "platform/System.h"
 #include "render/GLContext.h"
 #include "render/MessageBoxHook.h"
+#include "render/OpenGL.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -90,6 +91,11 @@ std::string jsonString(const std::string& text) {
         if (static_cast<unsigned char>(c) >= 0x20) out += c;
     }
     return out + "\"";
+}
+
+// Waits until the current context, if any, has rasterised everything it was given.
+void FinishRendering() {
+    if (gl::Finish && SDL_GL_GetCurrentContext()) gl::Finish();
 }
 } // namespace
 
@@ -313,6 +319,10 @@ int TApplication::Finish() {
     TForm& f = *form;
     int status = 0;
     const std::string name = state->programName.empty() ? Title : state->programName;
+    // Frames count once rasterised: the timing ends after the current context's work is done.
+    if (options.Bench) FinishRendering();
+    const double seconds = static_cast<double>(PerformanceCounter() - state->benchStart) /
+                           static_cast<double>(PerformanceFrequency());
     if (f.window) {
         Guarded(f.OnDestroy);
         if (!options.Screenshot.empty()) {
@@ -333,8 +343,6 @@ int TApplication::Finish() {
         f.window = nullptr;
     }
     if (options.Bench) {
-        const double seconds = static_cast<double>(PerformanceCounter() - state->benchStart) /
-                               static_cast<double>(PerformanceFrequency());
         std::string line =
             "{\"frames\":" + std::to_string(frames) + ",\"seconds\":" + number(seconds) +
             ",\"fps\":" + number(seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
@@ -388,6 +396,9 @@ void PresentFrame(TForm& form, bool clear) {
     } else {
         SDL_GL_SwapWindow(window);
     }
+    // The last frame of a --bench run counts once rasterised (the context may not be current
+    // any more when the run ends).
+    if (options.Bench && last) FinishRendering();
     TApplicationAccess::Frames(app)++;
     state.lastSwap = now;
     if (last) form.Close();

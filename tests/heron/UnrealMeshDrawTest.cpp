@@ -60,6 +60,28 @@ INSTANTIATE_TEST_SUITE_P(Triangles, UnrealMeshDrawTest,
                                            DrawCase{"CornerBeyondVertices", 0, 3, false}),
                          [](const auto& c) { return std::string(c.param.Name); });
 
+TEST_F(GLTest, TextureCoordinateBytesZeroAnd255AreTheSkinsEdges) {
+    TUnrealMesh mesh; // corners with the bytes (0, 0), (255, 0), (0, 255)
+    mesh.Assign(MakeMeshData(OneTriangleFaces(), 3, OneTriangleFrames(2), ""));
+    mesh.CurrentFrame = 1;
+    gl::MatrixMode(GL_PROJECTION);
+    gl::LoadIdentity();
+    gl::Ortho(-128, 128, -128, 128, -256, 256);
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::LoadIdentity();
+    std::vector<GLfloat> buffer(64);
+    gl::FeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+    gl::RenderMode(GL_FEEDBACK);
+    mesh.Draw();
+    // GL_POLYGON_TOKEN, 3, then per corner x, y, z, r, g, b, a and s, t, r, q.
+    ASSERT_EQ(gl::RenderMode(GL_RENDER), 2 + 3 * 11);
+    const float expected[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(buffer[2 + 11 * k + 7], expected[k][0]) << k;
+        EXPECT_EQ(buffer[2 + 11 * k + 8], expected[k][1]) << k;
+    }
+}
+
 TEST_F(GLTest, EmptyUnrealMeshDrawsNothing) {
     TUnrealMesh mesh;
     gl::ClearColor(0, 0, 0, 0);

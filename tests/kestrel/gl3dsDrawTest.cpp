@@ -1,5 +1,5 @@
-// Drawing a 3DS model: the calls issued per face, recorded by standing in for the GL entry
-// points, and the result on a real context through feedback mode.
+// Drawing a 3DS model: the calls issued, recorded by standing in for the GL entry points, and
+// the result on a real context through feedback mode.
 #include "GLTest.h"
 #include "Model3DSFixtures.h"
 #include "kestrel/gl3ds.h"
@@ -59,20 +59,37 @@ TAll3DSMesh Load(const std::vector<uint8_t>& bytes) {
     return model;
 }
 
-const TCall Fan{'B', float(GL_TRIANGLE_FAN)};
+const TCall Triangles{'B', float(GL_TRIANGLES)};
 const TCall End{'E'};
 
 TEST(Draw3DS, TriangleIsDrawnYUpInStoredOrderInTheDefaultBlack) {
-    const std::vector<TCall> expected = {{'C', 0, 0, 0},
-                                         Fan,
-                                         {'N', 0, 0, 1},
-                                         {'V', 0, 0, -1},
-                                         {'N', 0, 0, 1},
-                                         {'V', 1, 0, 0},
-                                         {'N', 0, 0, 1},
-                                         {'V', 0, 0, 0},
-                                         End};
+    const std::vector<TCall> expected = {Triangles,       {'C', 0, 0, 0}, {'N', 0, 0, 1},
+                                         {'V', 0, 0, -1}, {'N', 0, 0, 1}, {'V', 1, 0, 0},
+                                         {'N', 0, 0, 1},  {'V', 0, 0, 0}, End};
     EXPECT_EQ(Record(Load(Make3DS({UnitTriangle()}))), expected);
+}
+
+TEST(Draw3DS, AllMeshesAreOneBlockWithTheColourBeforeEachFacesCorners) {
+    TMeshFixture first = UnitTriangle();
+    first.Faces = {{0, 1, 2}, {2, 1, 0}};
+    first.Groups = {{"red", {0}}};
+    TMeshFixture second = UnitTriangle();
+    second.Groups = {{"red", {0}}};
+    TAll3DSMesh model = Load(Make3DS({first, second}, {"red"}));
+    const TCall diffuse{'C', 0.25f, 0.5f, 1.0f}, black{'C', 0, 0, 0};
+    std::vector<TCall> expected{Triangles};
+    for (const TCall& colour : {diffuse, black, diffuse}) {
+        expected.push_back(colour);
+        for (int k = 0; k < 3; ++k) {
+            expected.push_back({'N'});
+            expected.push_back({'V'});
+        }
+    }
+    expected.push_back(End);
+    std::vector<TCall> drawn = Record(model);
+    for (TCall& c : drawn)
+        if (c.kind == 'N' || c.kind == 'V') c = {c.kind}; // the corners are checked above
+    EXPECT_EQ(drawn, expected);
 }
 
 TEST(Draw3DS, FaceColourIsAmbientWhenItsChunkCameLastElseDiffuse) {
@@ -119,7 +136,7 @@ TEST(Draw3DS, InconsistentModelsDrawOnlyWhatTheyHold) {
     model.Meshes[0].Normals.clear();     // no normals
     const std::vector<TCall> drawn = Record(model);
     ASSERT_EQ(drawn.size(), 9u);
-    EXPECT_EQ(drawn[0], (TCall{'C', 0, 0, 0}));
+    EXPECT_EQ(drawn[1], (TCall{'C', 0, 0, 0}));
     EXPECT_EQ(drawn[2], (TCall{'N', 0, 0, 0}));
     model.Meshes[0].IndexCount = 0;
     EXPECT_TRUE(Record(model).empty());

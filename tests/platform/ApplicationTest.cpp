@@ -146,20 +146,43 @@ TEST_F(LoopTest, TimersAndIdleFireInOrderUnderTheReplacedClock) {
                                                   "idle", "A", "B", "idle"}));
 }
 
-TEST_F(LoopTest, LateTimerFiresOnceAndIsDueAnIntervalLater) {
-    int ticks = 0;
+struct TTimerCase {
+    const char* Name;
+    int Interval;
+    std::vector<int> Steps; // ms the clock moves before each pass; the first pass arms the timer
+    std::vector<uint64_t> Fired; // the clock on each pass where the timer fires
+    friend std::ostream& operator<<(std::ostream& out, const TTimerCase& c) {
+        return out << c.Name;
+    }
+};
+
+class TimerTicks : public LoopTest, public ::testing::WithParamInterface<TTimerCase> {};
+
+TEST_P(TimerTicks, FireOnThePassWhereTheyAreDue) {
+    std::vector<uint64_t> fired;
     auto* t = form.Add<TTimer>();
-    t->Interval = 10;
-    t->OnTimer = [&] { ++ticks; };
+    t->Interval = GetParam().Interval;
+    t->OnTimer = [&] { fired.push_back(clock.Time); };
     start(form);
-    step();
-    step(1, 35);
-    EXPECT_EQ(ticks, 1);
-    step(1, 9);
-    EXPECT_EQ(ticks, 1);
-    step(1, 1);
-    EXPECT_EQ(ticks, 2);
+    for (int ms : GetParam().Steps)
+        step(1, ms);
+    EXPECT_EQ(fired, GetParam().Fired);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Loop, TimerTicks,
+    ::testing::Values(
+        TTimerCase{"PassEveryInterval", 33, {0, 33, 33, 33}, {33, 66, 99}},
+        TTimerCase{"PassEveryHalfInterval", 10, {0, 5, 5, 5, 5, 5, 5}, {10, 20, 30}},
+        // Due at 10, 20, 30, 40: each fires on the first pass at or after it.
+        TTimerCase{"PassesBetweenDueTimes",
+                   10,
+                   {0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3},
+                   {12, 21, 30, 42}},
+        TTimerCase{"ArmedOnItsFirstPass", 10, {7, 9, 1, 9, 1}, {17, 27}},
+        // Intervals missed while the loop was held up fire once; the next is due an interval on.
+        TTimerCase{"LatePassFiresOnce", 10, {0, 35, 9, 1, 10}, {35, 45, 55}}),
+    [](const auto& c) { return std::string(c.param.Name); });
 
 TEST_F(LoopTest, DisabledTimerStartsItsIntervalWhenEnabled) {
     int ticks = 0;

@@ -53,6 +53,17 @@ TEST(GLContext, NestedActivationKeepsTheContextCurrentUntilTheLastDeactivate) {
     EXPECT_EQ(GLActivationDepth(), 0);
 }
 
+TEST(GLContext, CreatingAContextLeavesTheCallersContextCurrent) {
+    TGLTestWindow a;
+    ActivateGLContext(a.DC, a.RC);
+    TGLTestWindow b;
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), a.RC);
+    EXPECT_EQ(SDL_GL_GetCurrentWindow(), a.DC);
+    DeactivateGLContext();
+    TGLTestWindow c; // and with none current, none is current afterwards
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
 TEST(GLContext, DeactivateWithoutActivateDoesNothing) {
     TGLTestWindow window;
     DeactivateGLContext();

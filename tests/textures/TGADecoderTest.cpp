@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,8 @@ std::vector<TErrorCase> errorCases() {
         {"RleRunPixelCut", tgaFile(rle2x2(), {0x82, 1, 2}), TDecodeError::ShortData},
         {"RleRawPacketCut", tgaFile(rle2x2(), {0x03, 1, 2, 3, 4, 5, 6, 7}),
          TDecodeError::ShortData},
+        // Three pixels are still wanted after the packet, but the data ends with it.
+        {"RleRawPacketEndsTheData", tgaFile(rle2x2(), {0x00, 1, 2, 3}), TDecodeError::ShortData},
         {"RleSizeBeyondData",
          tgaFile(with([](TTGAHeader& h) {
                      h.ImageType = 10;
@@ -185,7 +189,12 @@ std::vector<TErrorCase> errorCases() {
 class TGAErrors : public ::testing::TestWithParam<TErrorCase> {};
 
 TEST_P(TGAErrors, AreReportedWithoutReadingPastTheData) {
-    EXPECT_EQ(DecodeTGA(GetParam().Bytes).Error, GetParam().Error);
+    // The file alone in a block of its own size, so that the sanitizer build sees any read
+    // beyond it (a vector's spare capacity would hide one).
+    const std::vector<uint8_t>& file = GetParam().Bytes;
+    const auto bytes = std::make_unique<uint8_t[]>(file.size());
+    std::copy(file.begin(), file.end(), bytes.get());
+    EXPECT_EQ(DecodeTGA({bytes.get(), file.size()}).Error, GetParam().Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TGAErrors, ::testing::ValuesIn(errorCases()),

@@ -209,9 +209,10 @@ inline const std::vector<TOutputCase>& OutputCases() {
          "temp2,temp1,{2,2,2,2}.w;\n"
          "MAD temp0,a,b,temp2;\nEND\n"},
         {"ProgramEnvAlias",
-         Unoptimized(
-             Vertex("var v: vec4;\nbegin v := program_env[31]; v.x := program_env[3].y; end.")),
-         "!!ARBvp1.0\nTEMP v;\nMOV v,program.env[31].xyzw;\nMOV v.x,program.env[3].y;\nEND\n"},
+         Unoptimized(Vertex("var v: vec4;\nbegin v := program_env[31]; v.x := program_env[3].y;\n"
+                            "v := -program_env[2]; v := v * -program_env[4].x; end.")),
+         "!!ARBvp1.0\nTEMP v;\nMOV v,program.env[31].xyzw;\nMOV v.x,program.env[3].y;\n"
+         "MOV v,-program.env[2].xyzw;\nMUL v,v,-program.env[4].x;\nEND\n"},
         {"TexgenWithExplicitSwizzle",
          Unoptimized(Vertex(
              "var v: vec4;\nbegin v := state.texgen[0].eye.r.x + state.texgen[0].eye.s; end.")),
