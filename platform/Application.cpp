@@ -225,12 +225,14 @@ void TApplication::Start(TForm& f, const TOptions& o) {
     state->lastSwap = state->lastOverlayTime = Now();
     f.Realign();
 
-    if (f.OnCreate) try {
+    if (f.OnCreate) {
+        try {
             f.OnCreate();
         } catch (...) {
             state->startupFailed = true;
             HandleException(std::current_exception());
         }
+    }
     Guarded(f.OnResize); // the form is shown
     state->benchStart = PerformanceCounter();
 }
