@@ -115,10 +115,14 @@ class DisplayTest : public ::testing::Test {
     // Starts a built program on the display.
     std::unique_ptr<TChildProcess> Start(const std::string& name,
                                          const std::vector<std::string>& arguments = {}) {
-        return std::make_unique<TChildProcess>(
-            Program(name), arguments,
-            std::map<std::string, std::string>{
-                {"DISPLAY", X->Name}, {"SDL_VIDEODRIVER", ""}, {"WAYLAND_DISPLAY", ""}});
+        std::map<std::string, std::string> environment{
+            {"DISPLAY", X->Name}, {"SDL_VIDEODRIVER", ""}, {"WAYLAND_DISPLAY", ""}};
+        // In the sanitizer build: the X libraries that SDL loads for mouse and keyboard input
+        // leave allocations behind when it unloads them at exit, which the leak check can no
+        // longer attribute (nor suppress). The programs' own leaks are checked off-screen.
+        if (const char* asan = std::getenv("ASAN_OPTIONS"))
+            environment["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
+        return std::make_unique<TChildProcess>(Program(name), arguments, environment);
     }
 
     // The program's viewable top-level window (SDL marks it with the process id).
