@@ -1,7 +1,7 @@
 #include "heron/glUnrealMesh.h"
 
 #include "render/ByteReader.h"
-
+#include "render/FileBytes.h"
 #include "render/Textures.h"
 
 #include <algorithm>
@@ -76,26 +76,17 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file)
-        throw EUnrealMeshError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(file.get()))
-        throw EUnrealMeshError("Cannot read file \"" + fileName + "\". " + std::strerror(errno));
-    return bytes;
+// The file's bytes, at most limit of them: more than limit is refused (text) or cut there (binary
+// files whose counts cannot reach further).
+std::vector<uint8_t> ReadFile(const std::string& fileName, uint64_t limit, TOverLimit overLimit) {
+    TFileBytes file = ReadFileBytes(fileName, limit, overLimit);
+    if (!file.Ok()) throw EUnrealMeshError(file.Message(fileName));
+    return std::move(file.Bytes);
 }
 
-// Runs a parser over a file's bytes; a short file's error names the file.
-template <typename Parse> auto ParseFile(const std::string& fileName, Parse parse) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(fileName);
+// Runs a parser over bytes read from a file; a short file's error names the file.
+template <typename Parse>
+auto ParseFile(const std::string& fileName, const std::vector<uint8_t>& bytes, Parse parse) {
     try {
         return parse(std::span<const uint8_t>(bytes));
     } catch (const EUnrealMeshError& e) {
@@ -194,12 +185,24 @@ float DotStrToFloat(std::string_view text) {
 
 uint16_t StrToWord(std::string_view text) {
     std::string_view number = SkipBlanks(text);
-    if (number.size() > 1 && number.front() == '+' && number[1] != '-') number.remove_prefix(1);
+    bool negative = false;
+    if (number.size() > 1 && (number.front() == '+' || number.front() == '-') && number[1] != '-' &&
+        number[1] != '+') {
+        negative = number.front() == '-';
+        number.remove_prefix(1);
+    }
+    const bool digits = !number.empty() && std::all_of(number.begin(), number.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    // A whole number all the same: only its size is wrong.
+    const size_t significant = std::min(number.find_first_not_of('0'), number.size() - 1);
+    number.remove_prefix(significant);
     unsigned value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
-        value > 0xFFFF)
-        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    const bool fits =
+        number.size() <= 5 &&
+        std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc() &&
+        value <= 0xFFFF && !(negative && value != 0);
+    if (!fits) throw EConvertError("'" + std::string(text) + "' is out of range (0 to 65535)");
     return static_cast<uint16_t>(value);
 }
 
@@ -232,14 +235,25 @@ TUnrealSequences FallbackUnrealSequences(uint16_t frameCount) {
 
 TUnrealMeshData ReadUnrealMeshFiles(const std::string& dataFile, const std::string& animFile,
                                     const std::string& scriptFile) {
+    // Only what the counts announce is read: the rest of a file is never looked at, so neither
+    // an endless file nor a huge one is read to its end.
     TUnrealMeshData data;
-    data.Geometry = ParseFile(dataFile, ParseUnrealDataFile);
-    data.Animation = ParseFile(animFile, [&](std::span<const uint8_t> bytes) {
-        return ParseUnrealAnimFile(bytes, data.Geometry.Header.VertexCount);
-    });
+    data.Geometry = ParseFile(
+        dataFile, ReadFile(dataFile, HeaderSize + 0xFFFF * TriangleSize, TOverLimit::Keep),
+        ParseUnrealDataFile);
+    const uint64_t vertexCount = data.Geometry.Header.VertexCount;
+    uint64_t frameCount = 0;
+    const std::vector<uint8_t> animHeader = ReadFile(animFile, 2, TOverLimit::Keep);
+    if (animHeader.size() == 2) frameCount = animHeader[0] | uint64_t{animHeader[1]} << 8;
+    data.Animation = ParseFile(
+        animFile,
+        ReadFile(animFile, 4 + frameCount * vertexCount * PackedVertexSize, TOverLimit::Keep),
+        [&](std::span<const uint8_t> bytes) {
+            return ParseUnrealAnimFile(bytes, data.Geometry.Header.VertexCount);
+        });
     std::error_code error;
     if (std::filesystem::exists(scriptFile, error)) {
-        const std::vector<uint8_t> text = ReadWholeFile(scriptFile);
+        const std::vector<uint8_t> text = ReadFile(scriptFile, TextFileLimit, TOverLimit::Fail);
         data.Sequences = ParseUnrealScript(
             std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     } else {

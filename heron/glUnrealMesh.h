@@ -21,7 +21,8 @@ class EUnrealMeshError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A number in a sequence line that is not a number ("'x' is not a valid integer value").
+// A number in a sequence line that is not a number ("'x' is not a valid integer value") or a
+// whole number outside 0 to 65535 ("'100000' is out of range (0 to 65535)").
 class EConvertError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -99,7 +100,8 @@ TUnrealVector UnpackUnrealVertex(uint32_t packed);
 std::string ExtractStr(std::string_view text, std::string_view key, char terminator);
 // "7.5" -> 7.5 whatever the user's locale; not a finite number raises EConvertError.
 float DotStrToFloat(std::string_view text);
-// A decimal integer 0..65535 ("STARTFRAME=", "NUMFRAMES="); anything else raises EConvertError.
+// A decimal integer 0..65535 ("STARTFRAME=", "NUMFRAMES="); anything else raises EConvertError,
+// which says whether the text is no whole number or one out of range.
 uint16_t StrToWord(std::string_view text);
 
 // The whole model as read from its three files, before it replaces a mesh's contents.
@@ -110,7 +112,8 @@ struct TUnrealMeshData {
 };
 
 // Reads and parses the three files (no OpenGL). A missing script gives the sequence "all".
-// Errors name the file.
+// Errors name the file. Of the triangle and animation files only the bytes their counts announce
+// are read; a script larger than TextFileLimit (render/FileBytes.h) is refused.
 TUnrealMeshData ReadUnrealMeshFiles(const std::string& dataFile, const std::string& animFile,
                                     const std::string& scriptFile);
 

@@ -2,6 +2,5 @@
 #include "heron/MainForm.h"
 
 int main(int argc, char** argv) {
-    TMainForm form;
-    return platform::Run(argc, argv, form);
+    return platform::RunProgram<TMainForm>(argc, argv);
 }

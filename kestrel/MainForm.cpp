@@ -111,9 +111,16 @@ void TGLForm::LoadVertexPrograms() {
     // Taken before compiling, so that an edit made while the programs load is still noticed;
     // from here on an edit of either file is loaded while the program runs.
     ShaderWatch = TShaderWatch(files);
-    for (int i = 0; i < 2; ++i)
-        VertexPrograms[i] =
-            LoadVertexProgram(CompileVertexProgram(ReadShaderSource(ShaderFile(ShaderNames[i]))));
+    for (size_t i = 0; i < 2; ++i) {
+        // A compile error ends start-up; a text the driver refuses is shown on the bottom line,
+        // as while the program runs, and that pass draws nothing until the file is mended.
+        const std::string text = CompileVertexProgram(ReadShaderSource(ShaderFile(ShaderNames[i])));
+        try {
+            VertexPrograms[i] = LoadCheckedVertexProgram(text);
+        } catch (const EVertexProgramError& e) {
+            ShowShaderError(i, e.what());
+        }
+    }
     ShaderTimer->Enabled = true;
 }
 
@@ -124,17 +131,20 @@ void TGLForm::ShaderTimerTimer() {
                 CompileVertexProgram(ReadShaderSource(ShaderFile(ShaderNames[i]))));
             gl::DeleteProgramsARB(1, &VertexPrograms[i]);
             VertexPrograms[i] = program;
-            if (ShaderErrorLabel->Caption.rfind(ShaderNames[i], 0) == 0) ShowShaderError("");
+            ShowShaderError(i, "");
         } catch (const std::exception& e) {
             // The previous program keeps drawing until the file compiles again.
-            ShowShaderError(std::string(ShaderNames[i]) + ": " + e.what());
+            ShowShaderError(i, e.what());
         }
     }
 }
 
-void TGLForm::ShowShaderError(const std::string& text) {
-    ShaderErrorLabel->Caption = text;
-    ShaderErrorPanel->Visible = !text.empty();
+void TGLForm::ShowShaderError(size_t shader, const std::string& text) {
+    ShaderErrors[shader] = text.empty() ? "" : std::string(ShaderNames[shader]) + ": " + text;
+    // One line: the first pass's error before the second's.
+    const std::string& shown = ShaderErrors[0].empty() ? ShaderErrors[1] : ShaderErrors[0];
+    ShaderErrorLabel->Caption = shown;
+    ShaderErrorPanel->Visible = !shown.empty();
     Realign();
 }
 

@@ -1,7 +1,8 @@
 // kestrel's window: a terrain read from a 3DS file under a textured sky dome, drawn in two passes
 // by compiled vertex programs (a banded fill, then thick outlines), with mouse look and flying.
 // Shader sources are watched while the program runs: an edited file is compiled and loaded
-// again; a compile error keeps the previous program and is shown on a line at the bottom.
+// again; a compile error keeps the previous program and is shown on a line at the bottom, as is
+// a program text the driver refuses (also at start-up).
 #pragma once
 
 #include "kestrel/ShaderWatch.h"
@@ -23,7 +24,7 @@ class TGLForm : public platform::TForm {
     platform::TTimer* FPSTimer;
     platform::TTimer* ShaderTimer;      // checks the shader files once a second
     platform::TPanel* ShaderErrorPanel; // a line along the bottom, shown while a reload failed
-    platform::TLabel* ShaderErrorLabel; // on it: the compile error
+    platform::TLabel* ShaderErrorLabel; // on it: the compile or driver error
 
     void FormCreate();
     void FormDestroy();
@@ -53,9 +54,11 @@ class TGLForm : public platform::TForm {
     std::string DataFile(const std::string& name) const;
     std::string ShaderFile(const std::string& name) const;
     TShaderWatch ShaderWatch;
+    std::string ShaderErrors[2]; // what is wrong with each shader file now, or empty
 
     void LoadVertexPrograms();
     void DrawPass1();
     void DrawPass2();
-    void ShowShaderError(const std::string& text);
+    // Sets (or with "" clears) the error of one shader file; the bottom line shows the first.
+    void ShowShaderError(size_t shader, const std::string& text);
 };

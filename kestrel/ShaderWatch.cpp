@@ -1,15 +1,19 @@
 #include "kestrel/ShaderWatch.h"
 
-#include <fstream>
-#include <iterator>
+#include "render/FileBytes.h"
+
 #include <optional>
 
 namespace {
 
+// The file's text; nothing while it cannot be opened. A file that cannot be read whole (larger
+// than a text file may be) counts as a text of its own, so that the change is noticed and the
+// reload reports why.
 std::optional<std::string> ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const TFileBytes read = ReadFileBytes(file.string(), TextFileLimit);
+    if (read.Result == TFileRead::CannotOpen) return std::nullopt;
+    if (!read.Ok()) return std::string(1, '\0') + read.Message(file.string());
+    return std::string(read.Bytes.begin(), read.Bytes.end());
 }
 
 } // namespace

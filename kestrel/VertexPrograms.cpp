@@ -26,12 +26,18 @@ GLuint LoadVertexProgram(const std::string& text) {
 }
 
 GLuint LoadCheckedVertexProgram(const std::string& text) {
+    // The compiler chose the target from the source's uses clause; the driver would only say
+    // that the header is wrong.
+    if (text.rfind("!!ARBfp", 0) == 0)
+        throw EVertexProgramError("this is a fragment program; kestrel needs vertex programs "
+                                  "(uses arb_vertex_program)");
     while (gl::GetError() != GL_NO_ERROR) {
     }
     const GLuint program = LoadVertexProgram(text);
     GLint errorPosition = -1;
     gl::GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPosition);
-    if (errorPosition == -1 && gl::GetError() == GL_NO_ERROR) return program;
+    const GLenum error = gl::GetError(); // taken in any case: no error is left pending
+    if (errorPosition == -1 && error == GL_NO_ERROR) return program;
     const auto* message = reinterpret_cast<const char*>(gl::GetString(GL_PROGRAM_ERROR_STRING_ARB));
     std::string reason = message && *message ? message : "the driver refused the program";
     if (errorPosition >= 0) reason += " (at character " + std::to_string(errorPosition) + ")";

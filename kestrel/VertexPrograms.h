@@ -14,7 +14,8 @@ class EVertexProgramError : public std::runtime_error {
 };
 
 // The file's lines, each followed by CR LF, as a string list gives its text. Raises
-// platform::EFOpenError when the file cannot be read.
+// platform::EFOpenError when the file cannot be opened, platform::EReadError when it cannot be
+// read or is larger than a text file may be.
 std::string ReadShaderSource(const std::string& fileName);
 
 // Compiles varudazi source into ARB program text with no parameter list, no message list and no
@@ -25,6 +26,6 @@ std::string CompileVertexProgram(const std::string& source);
 // looking at the driver's error position (start-up).
 GLuint LoadVertexProgram(const std::string& text);
 
-// As LoadVertexProgram, but a text the driver refuses raises EVertexProgramError with the
-// driver's message and leaves no program behind (reloading while the program runs).
+// As LoadVertexProgram, but a fragment program, or a text the driver refuses, raises
+// EVertexProgramError (with the driver's message) and leaves no program behind.
 GLuint LoadCheckedVertexProgram(const std::string& text);

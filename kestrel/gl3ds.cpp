@@ -1,14 +1,11 @@
 #include "kestrel/gl3ds.h"
 
 #include "render/ByteReader.h"
+#include "render/FileBytes.h"
 #include "render/OpenGL.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -359,13 +356,10 @@ void Load3DSData(std::span<const uint8_t> data, TAll3DSMesh& model) {
 }
 
 void Load3DSFile(const std::filesystem::path& fileName, TAll3DSMesh& model) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        throw EFOpenError("Cannot open file \"" + fileName.string() + "\". " +
-                          std::strerror(errno));
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    Load3DSData(bytes, model);
+    const TFileBytes file = ReadFileBytes(fileName.string(), Max3DSFileSize);
+    if (file.Result == TFileRead::CannotOpen) throw EFOpenError(file.Message(fileName.string()));
+    if (!file.Ok()) throw std::runtime_error(file.Message(fileName.string()));
+    Load3DSData(file.Bytes, model);
 }
 
 size_t Find3DSMaterial(const TAll3DSMesh& model, const std::string& name) {

@@ -73,7 +73,12 @@ void Compute3DSNormals(TAll3DSMesh& model);
 // Read3DSChunks, Center3DSMeshes, Compute3DSNormals; then raises "Wrong 3DS Version" when the
 // version is not 3 (the model is filled all the same).
 void Load3DSData(std::span<const uint8_t> data, TAll3DSMesh& model);
-// Load3DSData on the file's contents; EFOpenError when the file cannot be opened.
+// Files above this size are refused rather than read into memory.
+inline constexpr uint64_t Max3DSFileSize = uint64_t{256} << 20;
+
+// Load3DSData on the file's contents; EFOpenError when the file cannot be opened,
+// std::runtime_error ("Cannot read file ...") when it cannot be read (a folder) or is larger than
+// Max3DSFileSize.
 void Load3DSFile(const std::filesystem::path& fileName, TAll3DSMesh& model);
 
 // The index of the first material whose name equals name without regard to case; 0 when none.

@@ -2,6 +2,5 @@
 #include "kestrel/MainForm.h"
 
 int main(int argc, char** argv) {
-    TGLForm form;
-    return platform::Run(argc, argv, form);
+    return platform::RunProgram<TGLForm>(argc, argv);
 }

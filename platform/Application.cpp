@@ -17,9 +17,11 @@
 #include <SDL.h>
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace platform {
 
@@ -37,6 +39,42 @@ class TRealClock : public TClock {
 TRealClock realClock;
 
 constexpr uint64_t PaintInterval = 250; // ms without a program frame before the layer paints
+
+// SIGTERM and SIGINT. The first one asks the loop to close the form, as the user would; the loop
+// sees it within one pass. When the program is busy elsewhere (loading a model in its create
+// handler, a modal box) and the loop has not taken the request within a second, or when a
+// second signal comes, the process ends at once. Either way the exit status is 128 + signal.
+volatile std::sig_atomic_t pendingSignal = 0;
+
+extern "C" void onTerminateSignal(int signal) {
+    if (pendingSignal != 0) _exit(128 + pendingSignal);
+    pendingSignal = signal;
+    alarm(1);
+}
+
+extern "C" void onSignalTimeout(int) {
+    _exit(128 + pendingSignal);
+}
+
+void installSignalHandlers() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    pendingSignal = 0;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = onTerminateSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = onSignalTimeout;
+    sigaction(SIGALRM, &action, nullptr);
+}
+
+// True once, when a termination signal has arrived that the loop has not yet acted on.
+bool takeSignal() {
+    if (pendingSignal == 0) return false;
+    alarm(0); // the loop has it: no forced end
+    return true;
+}
 
 // Brings up SDL's video. Without --offscreen a real display is required: SDL would otherwise
 // fall back to its off-screen driver silently.
@@ -207,7 +245,14 @@ void TApplication::Start(TForm& f, const TOptions& o) {
     state->lastSwap = state->lastOverlayTime = Now();
     f.Realign();
 
-    Guarded(f.OnCreate);
+    if (f.OnCreate) {
+        try {
+            f.OnCreate();
+        } catch (...) {
+            state->startupFailed = true;
+            HandleException(std::current_exception());
+        }
+    }
     Guarded(f.OnResize); // the form is shown
     state->benchStart = PerformanceCounter();
 }
@@ -245,6 +290,10 @@ void syncWindow(TForm& form, TApplication::TState& state) {
 void TApplication::Step() {
     if (!Running()) return;
     TForm& f = *form;
+    if (takeSignal()) {
+        f.Close();
+        return;
+    }
     state->idleDone = true;
     SDL_Event event;
     while (Running() && SDL_PollEvent(&event))
@@ -338,6 +387,8 @@ int TApplication::Finish() {
                 status = 1;
             }
         }
+        // Off-screen nobody saw the report but the script that started the program.
+        if (options.Offscreen && state->startupFailed) status = 1;
         state->overlay.reset();
         SDL_DestroyWindow(f.window);
         f.window = nullptr;
@@ -414,10 +465,15 @@ void SwapBuffers(SDL_Window* dc) {
     PresentFrame(*form, false);
 }
 
-int Run(int argc, const char* const* argv, TForm& form) {
+namespace {
+std::string programName(int argc, const char* const* argv) {
+    std::string name = argc > 0 && argv && argv[0] ? argv[0] : "program";
+    return name.substr(name.find_last_of('/') + 1);
+}
+
+int runForm(int argc, const char* const* argv, TForm& form) {
     TApplication& app = Application();
-    std::string name = argc > 0 && argv[0] ? argv[0] : "program";
-    name = name.substr(name.find_last_of('/') + 1);
+    const std::string name = programName(argc, argv);
     TApplicationAccess::State().programName = name;
     TOptions options;
     try {
@@ -430,6 +486,7 @@ int Run(int argc, const char* const* argv, TForm& form) {
                      name.c_str());
         return 2;
     }
+    installSignalHandlers();
     try {
         app.Start(form, options);
     } catch (const std::exception& e) {
@@ -437,9 +494,32 @@ int Run(int argc, const char* const* argv, TForm& form) {
         return 1;
     }
     app.Loop();
-    const int status = app.Finish();
+    int status = app.Finish();
     if (TApplicationAccess::State().startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (pendingSignal != 0) status = 128 + pendingSignal;
     return status;
+}
+} // namespace
+
+int ReportFatalError(int argc, const char* const* argv, std::exception_ptr error) {
+    std::string text = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "%s: %s\n", programName(argc, argv).c_str(), text.c_str());
+    std::fflush(stderr);
+    return 1;
+}
+
+int Run(int argc, const char* const* argv, TForm& form) {
+    try {
+        return runForm(argc, argv, form);
+    } catch (...) {
+        return ReportFatalError(argc, argv, std::current_exception());
+    }
 }
 
 } // namespace platform

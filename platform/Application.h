@@ -2,9 +2,8 @@
 // common options and the controls overlay. A program is its form's event handlers:
 //
 //     int main(int argc, char** argv) {
-//         TGLForm form;                    // sets sizes, caption, controls and handlers
-//         return platform::Run(argc, argv, form);
-//     }
+//         return platform::RunProgram<TGLForm>(argc, argv); // the form sets sizes, caption,
+//     }                                                     // controls and handlers
 //
 // The main loop, one pass (Step):
 //   1. every pending window-system event is dispatched to the form or to its controls;
@@ -95,7 +94,8 @@ class TApplication {
     bool Running() const;
     // Runs the form's destroy event, writes the --screenshot, destroys the window, prints the
     // --bench line (stdout); returns 0, or 1 when the screenshot could not be written (or no
-    // frame was ever shown), with one line on stderr.
+    // frame was ever shown), with one line on stderr, or off-screen when an exception left the
+    // create event.
     int Finish();
 
     TForm* MainForm() const { return form; }
@@ -125,10 +125,29 @@ TApplication& Application();
 // Parses the options, opens the form and runs the loop until the form closes; returns the exit
 // status: 0 after a normal close (also after --frames N), 1 when no display can be opened (one
 // line on stderr naming --offscreen) or the window cannot be made or the screenshot not written,
-// 2 for a malformed command line.
+// also 1 off-screen when an error left the create event (the program's start-up, or the model
+// named on its command line, failed with a message), 2 for a malformed command line, and
+// 128 + the signal after SIGTERM or SIGINT. A termination signal closes the form as the user
+// would; a program that does not get back to its loop within a second (busy loading) ends at
+// once. No exception leaves Run: one that escapes the loop is written to stderr, status 1.
 int Run(int argc, const char* const* argv, TForm& form);
 inline int Run(int argc, char** argv, TForm& form) {
     return Run(argc, const_cast<const char* const*>(argv), form);
+}
+
+// Writes "PROGRAM: TEXT" for an exception that would end the program; returns 1.
+int ReportFatalError(int argc, const char* const* argv, std::exception_ptr error);
+
+// A program's whole main(): constructs its main form and runs it. Nothing escapes, not even an
+// exception from the form's constructor.
+template <class TMainForm> int RunProgram(int argc, char** argv) {
+    const char* const* args = const_cast<const char* const*>(argv);
+    try {
+        TMainForm form;
+        return Run(argc, args, form);
+    } catch (...) {
+        return ReportFatalError(argc, args, std::current_exception());
+    }
 }
 
 // Shows the frame drawn on dc (the form's DC, also when drawn through a GL surface panel): draws

@@ -54,6 +54,8 @@ struct TApplication::TState {
     std::vector<uint8_t> shot;
     int shotWidth = 0, shotHeight = 0;
     bool startedVideo = false;
+    // An exception left the create event (reported by the default error report).
+    bool startupFailed = false;
 };
 
 // Access to the private parts of the application, forms and timers for the layer's units.

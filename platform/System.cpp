@@ -3,11 +3,10 @@
 #include "platform/Application.h"
 #include "platform/Internal.h"
 
+#include "render/FileBytes.h"
+
 #include <SDL.h>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string_view>
 #include <unistd.h>
 
 namespace platform {
@@ -73,19 +72,20 @@ bool SetSwapInterval(int interval) {
 }
 
 std::vector<std::string> ReadLines(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
+    const TFileBytes file = ReadFileBytes(fileName, TextFileLimit);
+    if (file.Result == TFileRead::CannotOpen) throw EFOpenError(file.Message(fileName));
+    if (!file.Ok()) throw EReadError(file.Message(fileName));
+    const std::string_view text(reinterpret_cast<const char*>(file.Bytes.data()),
+                                file.Bytes.size());
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
             break;
         }
-        lines.push_back(text.substr(start, end - start));
+        lines.emplace_back(text.substr(start, end - start));
         start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
     return lines;

@@ -1,11 +1,13 @@
 // The Unreal mesh parsers, sequences, frame stepping and normals, without OpenGL.
 #include "CommaLocale.h"
 #include "UnrealMeshFixtures.h"
+#include "render/FileBytes.h"
 
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <locale>
@@ -126,6 +128,8 @@ TEST(StrToWord, ReadsDecimalWords) {
     EXPECT_EQ(StrToWord(" 3"), 3); // "STARTFRAME= 3"
     EXPECT_EQ(StrToWord("+12"), 12);
     EXPECT_EQ(StrToWord("65535"), 65535);
+    EXPECT_EQ(StrToWord("000000000065535"), 65535);
+    EXPECT_EQ(StrToWord("-0"), 0);
 }
 
 class NotAWordTest : public ::testing::TestWithParam<const char*> {};
@@ -139,8 +143,21 @@ TEST_P(NotAWordTest, RaisesAConversionErrorQuotingTheText) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Texts, NotAWordTest,
-                         ::testing::Values("", "x", "1.5", "-1", "65536", "99999999999",
-                                           "3\tRATE=2"));
+                         ::testing::Values("", "x", "1.5", "-", "+-1", "0x10", "3\tRATE=2"));
+
+class OutOfRangeTest : public ::testing::TestWithParam<const char*> {};
+
+// Whole numbers that do not fit a frame number are named as such, not as "not a valid integer".
+TEST_P(OutOfRangeTest, SaysTheNumberIsOutOfRange) {
+    try {
+        StrToWord(GetParam());
+        FAIL() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.what(), "'" + std::string(GetParam()) + "' is out of range (0 to 65535)");
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Numbers, OutOfRangeTest,
+                         ::testing::Values("65536", "100000", "-1", "99999999999999999999999"));
 
 // ---- script --------------------------------------------------------------------------------
 
@@ -288,6 +305,12 @@ TEST(ParseUnrealDataFile, ErrorNamesTheFileAndTheMeshKeepsItsModel) {
     std::filesystem::resize_file(folder.Path / "Short_a.3d", 4 + 12 * 2 - 1);
     WriteMeshFiles(folder, "BadScript", OneTriangleFaces(), 3, OneTriangleFrames(4),
                    "MESH SEQUENCE SEQ=A STARTFRAME=0 NUMFRAMES=4\nMESH SEQUENCE SEQ=B STARTFRAME=");
+    // Scripts no script can be: one byte over the bound (sparse, it costs no disk), and endless.
+    const std::string huge = folder / "Huge.uc";
+    std::ofstream(huge, std::ios::binary) << "MESH SEQUENCE SEQ=A STARTFRAME=0 NUMFRAMES=1\n";
+    std::filesystem::resize_file(huge, TextFileLimit + 1);
+    const std::string endless = folder / "Endless.uc";
+    std::filesystem::create_symlink("/dev/zero", endless);
 
     TUnrealMesh mesh;
     mesh.Assign(
@@ -306,7 +329,13 @@ TEST(ParseUnrealDataFile, ErrorNamesTheFileAndTheMeshKeepsItsModel) {
         {folder / "BadScript_d.3d", folder / "BadScript_a.3d", folder / "BadScript.uc",
          "ExtractStr->Could not extract string!"},
         {folder / "Good_d.3d", folder / "Good_a.3d", folder.Path.string(),
-         "Cannot read file \"" + folder.Path.string() + "\""},
+         "Cannot read file \"" + folder.Path.string() + "\". Is a directory"},
+        {folder / "Good_d.3d", folder / "Good_a.3d", huge,
+         "Cannot read file \"" + huge + "\". The file is larger than 16 MB"},
+        {folder / "Good_d.3d", folder / "Good_a.3d", endless,
+         "Cannot read file \"" + endless + "\". The file is larger than 16 MB"},
+        {folder.Path.string(), folder / "Good_a.3d", folder / "Good.uc",
+         "Cannot read file \"" + folder.Path.string() + "\". Is a directory"},
     };
     for (const auto& f : failures) {
         try {
@@ -319,6 +348,23 @@ TEST(ParseUnrealDataFile, ErrorNamesTheFileAndTheMeshKeepsItsModel) {
         EXPECT_EQ(mesh.SequenceNames, std::vector<std::string>{"Still"});
         EXPECT_EQ(mesh.CurrentFrame, 1);
     }
+}
+
+TEST(ReadUnrealMeshFiles, ReadsNoMoreOfAFileThanItsCountsAnnounce) {
+    // Endless files whose counts are zero: only their headers are read.
+    const TUnrealMeshData empty = ReadUnrealMeshFiles("/dev/zero", "/dev/zero", "/nonexistent.uc");
+    EXPECT_TRUE(empty.Geometry.Triangles.empty());
+    EXPECT_TRUE(empty.Animation.Frames.empty());
+
+    // Bytes after the announced data are never looked at.
+    TTempFolder folder;
+    WriteMeshFiles(folder, "Tail", OneTriangleFaces(), 3, OneTriangleFrames(2), nullptr);
+    for (const char* file : {"Tail_d.3d", "Tail_a.3d"})
+        std::ofstream(folder / file, std::ios::binary | std::ios::app) << std::string(100, 'x');
+    const TUnrealMeshData tail =
+        ReadUnrealMeshFiles(folder / "Tail_d.3d", folder / "Tail_a.3d", folder / "Tail.uc");
+    EXPECT_EQ(tail.Geometry.Triangles.size(), 1u);
+    EXPECT_EQ(tail.Animation.Frames.size(), 2u);
 }
 
 TEST(ReadUnrealMeshFiles, WithoutScriptPlaysAllFramesAtRate30) {

@@ -1,6 +1,7 @@
 // kestrel's window driven through the toolkit with a replaced clock, off-screen: the caption's
 // frame count, a client area without height, and shader edits picked up while it runs.
 #include "kestrel/MainForm.h"
+#include "kestrel/VertexPrograms.h"
 
 #include <filesystem>
 #include <fstream>
@@ -31,15 +32,23 @@ class KestrelForm : public ::testing::Test {
   protected:
     void SetUp() override {
         Data = MakeDataFolder();
-        Form = std::make_unique<TGLForm>(Data.string());
         platform::Application().SetClock(&Clock);
+        Start();
+    }
+    void Start() {
+        Form = std::make_unique<TGLForm>(Data.string());
         Form->SetClientSize(320, 240); // small frames draw quickly
         platform::TOptions options;
         options.Offscreen = true;
         platform::Application().Start(*Form, options);
     }
-    void TearDown() override {
+    // Ends the running program; the next Start begins again from the files as they are.
+    void Stop() {
         platform::Application().Finish();
+        Form.reset();
+    }
+    void TearDown() override {
+        if (platform::Application().MainForm()) platform::Application().Finish();
         platform::Application().SetClock(nullptr);
         Form.reset();
         fs::remove_all(Data);
@@ -163,6 +172,61 @@ TEST_F(KestrelForm, EditedShaderIsReloadedAndABrokenOneKeepsTheOldProgram) {
     EXPECT_TRUE(gl::IsProgramARB(Form->VertexPrograms[0]));
     EXPECT_FALSE(gl::IsProgramARB(fill));
     EXPECT_EQ(Form->VertexPrograms[1], outline);
+}
+
+const char* const FragmentSource = "program Flat;\r\nuses arb_fragment_program;\r\nbegin\r\n"
+                                   "  result.color := fragment.color\r\nend.\r\n";
+
+// A program the driver cannot take is not silently dropped at start-up: the bottom line says
+// why, the rest draws, and mending the file loads it.
+TEST_F(KestrelForm, ProgramTheDriverCannotTakeIsShownOnTheBottomLineAtStartUp) {
+    const std::string original = [&] {
+        std::ifstream in(Data / "shader" / "vshader_pass1.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    Stop();
+    EditShader("vshader_pass1.txt", FragmentSource);
+    Start();
+    EXPECT_TRUE(Boxes.Boxes.empty()) << Boxes.Boxes[0].Text;
+    EXPECT_TRUE(Form->ShaderErrorPanel->Visible);
+    EXPECT_EQ(
+        Form->ShaderErrorLabel->Caption.rfind(
+            "vshader_pass1.txt: this is a fragment program; kestrel needs vertex programs", 0),
+        0u)
+        << Form->ShaderErrorLabel->Caption;
+    EXPECT_EQ(Form->VertexPrograms[0], 0u);
+    EXPECT_TRUE(gl::IsProgramARB(Form->VertexPrograms[1]));
+    Frames(3);
+    EXPECT_TRUE(platform::Application().Running());
+
+    EditShader("vshader_pass1.txt", original);
+    Clock.Advance(1000);
+    Frames(1);
+    EXPECT_FALSE(Form->ShaderErrorPanel->Visible);
+    EXPECT_TRUE(gl::IsProgramARB(Form->VertexPrograms[0]));
+}
+
+// What the bottom line says for each kind of text the driver is handed.
+TEST_F(KestrelForm, CheckedLoadRefusesFragmentProgramsAndNamesTheDriversError) {
+    EXPECT_THROW(
+        {
+            try {
+                LoadCheckedVertexProgram(CompileVertexProgram(FragmentSource));
+            } catch (const EVertexProgramError& e) {
+                EXPECT_STREQ(e.what(), "this is a fragment program; kestrel needs vertex "
+                                       "programs (uses arb_vertex_program)");
+                throw;
+            }
+        },
+        EVertexProgramError);
+    try {
+        LoadCheckedVertexProgram("!!ARBvp1.0\r\nMOV result.position, nothing;\r\nEND\r\n");
+        ADD_FAILURE() << "the driver took a program that reads an unknown name";
+    } catch (const EVertexProgramError& e) {
+        // The driver's own words, and where it stopped.
+        EXPECT_NE(std::string(e.what()).find("(at character "), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 } // namespace

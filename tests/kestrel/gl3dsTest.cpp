@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -139,6 +140,21 @@ TEST(Load3DS, MissingFileRaisesWithItsName) {
     } catch (const EFOpenError& e) {
         EXPECT_NE(std::string(e.what()).find("no/such/terrain.3ds"), std::string::npos);
     }
+}
+
+// A folder named like the model fails with the program's own message, not a library's text.
+TEST(Load3DS, FolderRaisesTheProgramsOwnMessage) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("gl3ds-" + std::to_string(::getpid())) / "terrain.3ds";
+    std::filesystem::create_directories(folder);
+    TAll3DSMesh model;
+    try {
+        Load3DSFile(folder, model);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(e.what(), "Cannot read file \"" + folder.string() + "\". Is a directory");
+    }
+    std::filesystem::remove_all(folder.parent_path());
 }
 
 TEST(Load3DS, LoadingAgainStartsFromAnEmptyModel) {

@@ -7,6 +7,7 @@
 #include "render/OpenGL.h"
 
 #include <SDL.h>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -509,6 +510,94 @@ TEST(Run, NoDisplayWithoutOffscreenExitsWithOneAndNamesTheOption) {
     EXPECT_EQ(error.rfind("wren: ", 0), 0u) << error;
     EXPECT_NE(error.find("--offscreen"), std::string::npos);
     EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line";
+}
+
+// Off-screen, nobody sees the report of a failed start-up but the script that ran the program:
+// the exit status tells it, after the frames it asked for. Errors after start-up do not count.
+TEST_F(LoopTest, OffscreenStartupFailureEndsWithOne) {
+    for (const bool failCreate : {false, true}) {
+        TMessageBoxCapture capture;
+        TTestForm f;
+        f.draw = true;
+        f.failCreate = failCreate;
+        auto* t = f.Add<TTimer>();
+        t->Interval = 10;
+        t->OnTimer = [] { throw std::runtime_error("Not a valid MD2 file!"); };
+        TOptions options;
+        options.Frames = 3;
+        start(f, options);
+        for (int i = 0; i < 20 && Application().Running(); ++i)
+            step(1, 10);
+        EXPECT_FALSE(Application().Running());
+        EXPECT_EQ(Application().FramesDrawn(), 3u);
+        EXPECT_EQ(Application().Finish(), failCreate ? 1 : 0);
+    }
+}
+
+// A form whose handlers can raise a signal, as a user's kill or Ctrl-C arrives.
+class TSignalForm : public TTestForm {
+  public:
+    TSignalForm() {
+        Idle->OnIdle = [this](bool& Done) {
+            gl::Clear(GL_COLOR_BUFFER_BIT);
+            SwapBuffers(DC);
+            Done = false;
+            if (++frames == 3) std::raise(signal);
+        };
+        OnDestroy = [this] {
+            destroyed = true;
+            DeactivateGLContext();
+            DestroyGLContext(RC);
+        };
+    }
+    int signal = SIGTERM;
+    int frames = 0;
+    bool destroyed = false;
+};
+
+TEST(Run, TerminationSignalClosesTheFormAsTheUserWould) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        TSignalForm form;
+        form.signal = signal;
+        const char* argv[] = {"egret", "--offscreen", "--bench"};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(platform::Run(3, argv, form), 128 + signal);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(form.destroyed);
+        EXPECT_EQ(form.frames, 3) << "the loop takes the signal before the next frame";
+        EXPECT_EQ(out.rfind("{\"frames\":3,", 0), 0u) << out; // the end ran as after a close
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+TEST(RunDeathTest, SignalEndsAProgramThatIsBusyLoading) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto busyStartup = [] {
+        TTestForm form;
+        form.OnCreate = [] {
+            std::raise(SIGTERM);
+            for (int i = 0; i < 600; ++i) // a load that takes a minute
+                usleep(100000);
+        };
+        const char* argv[] = {"heron", "--offscreen"};
+        std::exit(platform::Run(2, argv, form));
+    };
+    EXPECT_EXIT(busyStartup(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+}
+
+// The form is built inside the guard too: nothing leaves main().
+class TFailingForm : public TForm {
+  public:
+    TFailingForm() { throw std::bad_alloc(); }
+};
+
+TEST(Run, NoExceptionLeavesTheProgram) {
+    char name[] = "tern";
+    char* argv[] = {name, nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::RunProgram<TFailingForm>(1, argv), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tern: std::bad_alloc\n");
 }
 
 TEST_F(LoopTest, OpenDialogKeepsTheLoopRunningUntilCancelled) {

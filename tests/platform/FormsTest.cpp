@@ -1,8 +1,10 @@
 #include "platform/Platform.h"
+#include "render/FileBytes.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -80,6 +82,43 @@ TEST(ReadLines, SplitsAtEveryLineEnd) {
     } catch (const EFOpenError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + file + "\".", 0), 0u);
     }
+}
+
+// No text file is read without bound, and a name that is no text file fails with the
+// program's own message.
+TEST(ReadLines, RefusesWhatNoTextFileIs) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-read-lines");
+    std::filesystem::create_directories(folder / "folder.txt");
+    const std::string limit = (folder / "limit.txt").string();
+    std::ofstream(limit, std::ios::binary) << "x";
+    std::filesystem::resize_file(limit, TextFileLimit); // sparse: zero bytes after the "x"
+    const std::string over = (folder / "over.txt").string();
+    std::ofstream(over, std::ios::binary) << "x";
+    std::filesystem::resize_file(over, TextFileLimit + 1);
+    const std::string endless = (folder / "endless.txt").string();
+    std::filesystem::create_symlink("/dev/zero", endless);
+    const std::string pipe = (folder / "pipe.txt").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    EXPECT_EQ(ReadLines(limit).size(), 1u) << "a file of exactly the bound is read";
+    EXPECT_TRUE(ReadLines(pipe).empty()) << "a pipe nobody writes to is empty, not a wait";
+    const struct {
+        std::string File, Message;
+    } refused[] = {
+        {(folder / "folder.txt").string(), "Is a directory"},
+        {over, "The file is larger than 16 MB"},
+        {endless, "The file is larger than 16 MB"},
+    };
+    for (const auto& r : refused) {
+        try {
+            ReadLines(r.File);
+            ADD_FAILURE() << r.File;
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.what(), "Cannot read file \"" + r.File + "\". " + r.Message);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(System, ProgramFolderIsTheExecutablesFolder) {
