@@ -2,6 +2,5 @@
 #include "egret/MainForm.h"
 
 int main(int argc, char** argv) {
-    TForm1 form;
-    return platform::Run(argc, argv, form);
+    return platform::RunProgram<TForm1>(argc, argv);
 }

@@ -3,6 +3,5 @@
 
 int main(int argc, char** argv) {
     platform::Application().Title = "wren-Demo";
-    TGLForm form;
-    return platform::Run(argc, argv, form);
+    return platform::RunProgram<TGLForm>(argc, argv);
 }
