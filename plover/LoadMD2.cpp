@@ -38,16 +38,20 @@ float ReadFloat(TByteReader& reader) {
 }
 
 // A block of count records of recordSize bytes, sized from the header even where the file ends
-// early (the rest stays zero), but refused when no model could be that large: the largest block a
-// Quake 2 model can have (512 frames of 2048 vertices) is about 4 MiB.
-constexpr uint64_t MaxBlockBytes = 8u << 20;
-
-size_t BlockCount(int32_t count, size_t recordSize, const char* what) {
-    if (count < 0 || static_cast<uint64_t>(count) * recordSize > MaxBlockBytes)
+// early (the rest stays zero), but refused beyond what a Quake 2 model can hold, so that a short
+// file cannot make the reader fill megabytes of zeros.
+size_t BlockCount(int32_t count, size_t recordSize, size_t most, const char* what) {
+    if (count < 0 || static_cast<uint64_t>(count) > most)
         throw EMD2Error("The MD2 file announces " + std::to_string(count) + " " + what + " of " +
                         std::to_string(recordSize) + " bytes, more than a model holds");
     return static_cast<size_t>(count);
 }
+
+// The limits of the format, twice what Quake 2 itself accepts.
+constexpr size_t MaxSkins = 64;
+constexpr size_t MaxTexCoords = 3 * MaxMD2Triangles;
+constexpr size_t MaxFrames = 1024;
+constexpr size_t MaxFrameVertices = 4096;
 
 // Positions the reader at a block's offset; an offset outside the data leaves the block zero.
 bool SeekBlock(TByteReader& reader, int32_t offset) {
@@ -80,7 +84,7 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
         *fields[i] = HeaderField(Stream, 4 + 4 * i);
     static_assert(4 + 4 * 16 == HeaderSize);
 
-    m.Skins.resize(BlockCount(h.NumSkins, 64, "skins"));
+    m.Skins.resize(BlockCount(h.NumSkins, 64, MaxSkins, "skins"));
     if (SeekBlock(reader, h.OffsetSkins))
         for (TMD2Skin& skin : m.Skins) {
             std::span<const uint8_t> name;
@@ -88,7 +92,7 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
             std::memcpy(skin.Name.data(), name.data(), 64);
         }
 
-    m.TexCoords.resize(BlockCount(h.NumTexCoords, 4, "texture coordinates"));
+    m.TexCoords.resize(BlockCount(h.NumTexCoords, 4, MaxTexCoords, "texture coordinates"));
     if (SeekBlock(reader, h.OffsetTexCoords))
         for (TMD2TexCoord& tc : m.TexCoords) {
             uint16_t s, t;
@@ -97,7 +101,7 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
             tc.T = static_cast<int16_t>(t);
         }
 
-    m.Triangles.resize(BlockCount(h.NumTriangles, 12, "triangles"));
+    m.Triangles.resize(BlockCount(h.NumTriangles, 12, MaxMD2Triangles, "triangles"));
     if (SeekBlock(reader, h.OffsetTriangles))
         for (TMD2Triangle& tri : m.Triangles) {
             bool complete = true;
@@ -108,11 +112,12 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
             if (!complete) break;
         }
 
-    const size_t frameCount = BlockCount(h.NumFrames, 1, "frames");
+    const size_t frameCount = BlockCount(h.NumFrames, 1, MaxFrames, "frames");
     if (frameCount > 0 && h.FrameSize < static_cast<int32_t>(FrameHeaderSize))
         throw EMD2Error("The MD2 frame size " + std::to_string(h.FrameSize) +
                         " is smaller than a frame header");
-    if (frameCount > 0) BlockCount(h.NumFrames, static_cast<size_t>(h.FrameSize), "frames");
+    if (frameCount > 0 && static_cast<size_t>(h.FrameSize) > FrameHeaderSize + 4 * MaxFrameVertices)
+        BlockCount(h.NumFrames, static_cast<size_t>(h.FrameSize), 0, "frames");
     const size_t frameSize = frameCount > 0 ? static_cast<size_t>(h.FrameSize) : 0;
     m.Frames.resize(frameCount);
     const bool framesPresent = SeekBlock(reader, h.OffsetFrames);
@@ -162,6 +167,11 @@ std::vector<TMD2FrameList> BuildMD2Frames(const TMD2Model& Model) {
     size_t triangleCount = 0;
     for (const TMD2GLCommands& packet : Model.GLCommands)
         if (packet.Vertices.size() >= 3) triangleCount += packet.Vertices.size() - 2;
+    // Every triangle is kept 198 times, so a file of GL commands alone could ask for more memory
+    // than there is; Quake 2 models have at most 4096 triangles.
+    if (triangleCount > MaxMD2Triangles)
+        throw EMD2Error("The MD2 GL commands make " + std::to_string(triangleCount) +
+                        " triangles, more than a model holds");
 
     std::vector<TMD2FrameList> frames(MD2FrameCount);
     for (size_t f = 0; f < MD2FrameCount; ++f) {

@@ -104,6 +104,8 @@ class TMD2Model {
 
 inline constexpr size_t MD2NormalCount = 162;
 inline constexpr size_t MD2FrameCount = 198;
+// The most triangles the GL commands may make: twice what Quake 2 allows a model.
+inline constexpr size_t MaxMD2Triangles = 8192;
 inline constexpr size_t MD2AnimationCount = 20;
 
 // The standard Quake 2 vertex normals, in their published order.

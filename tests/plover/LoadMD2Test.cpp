@@ -134,6 +134,16 @@ TEST(LoadMD2, BrokenFilesGiveClearErrorsAndKeepTheModel) {
         {"huge frame count", [&](auto& b) { set32(b, 40, 0x7FFFFFFF); }, "The MD2 file announces"},
         {"negative skins", [&](auto& b) { set32(b, 20, 0xFFFFFFFF); }, "The MD2 file announces"},
         {"frame size", [&](auto& b) { set32(b, 16, 39); }, "The MD2 frame size 39"},
+        // A short file may not claim more than a model holds: nothing that large is zero-filled.
+        {"frame too large", [&](auto& b) { set32(b, 16, 40 + 4 * 4097); },
+         "The MD2 file announces 2 frames of 16428"},
+        {"too many frames", [&](auto& b) { set32(b, 40, 1025); },
+         "The MD2 file announces 1025 frames"},
+        {"too many skins", [&](auto& b) { set32(b, 20, 65); }, "The MD2 file announces 65 skins"},
+        {"too many triangles", [&](auto& b) { set32(b, 32, 8193); },
+         "The MD2 file announces 8193 triangles"},
+        {"too many texture coordinates", [&](auto& b) { set32(b, 28, 3 * 8192 + 1); },
+         "The MD2 file announces 24577 texture"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = EncodeMD2(good);
@@ -161,6 +171,12 @@ TEST(LoadMD2, IndicesOutsideTheDataAreRejected) {
     normal.Commands = {Packet(false, 3)};
     normal.Frames[4].Vertices[2][3] = 162;
     EXPECT_EQ(ErrorOf(normal), "MD2 vertex 2 of frame 4 names normal 162, but there are 162");
+
+    // A strip of more triangles than a model holds is refused before the 198 lists are made.
+    TMD2OutModel huge = FiveVertexMD2();
+    huge.Commands = {Packet(false, 3)};
+    huge.Commands[0].Vertices.resize(MaxMD2Triangles + 3);
+    EXPECT_EQ(ErrorOf(huge), "The MD2 GL commands make 8193 triangles, more than a model holds");
 
     // Packets too short to draw are not looked at.
     TMD2OutModel unused = FiveVertexMD2();
