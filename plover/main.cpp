@@ -6,16 +6,22 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    TForm1 form;
+    const char* const* args = argv;
     try {
-        form.StartPNLevel = ExtractPNLevel(arguments);
-    } catch (const platform::EOptionError& e) {
-        std::fprintf(stderr, "plover: %s\n", e.what());
-        return 2;
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        TForm1 form;
+        try {
+            form.StartPNLevel = ExtractPNLevel(arguments);
+        } catch (const platform::EOptionError& e) {
+            std::fprintf(stderr, "plover: %s\n", e.what());
+            return 2;
+        }
+        std::vector<const char*> rest{argv[0]};
+        for (const std::string& argument : arguments)
+            rest.push_back(argument.c_str());
+        return platform::Run(static_cast<int>(rest.size()), rest.data(), form);
+    } catch (...) {
+        // Nothing leaves main: not even an exception from the form's constructor.
+        return platform::ReportFatalError(argc, args, std::current_exception());
     }
-    std::vector<const char*> rest{argv[0]};
-    for (const std::string& argument : arguments)
-        rest.push_back(argument.c_str());
-    return platform::Run(static_cast<int>(rest.size()), rest.data(), form);
 }
