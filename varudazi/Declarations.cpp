@@ -5,6 +5,8 @@
 #include "Numbers.h"
 #include "PascalShader.h"
 
+#include <stdexcept>
+
 namespace {
 
 // Arrays beyond this count exceed every OpenGL implementation's parameter limits.
@@ -244,7 +246,8 @@ void TPascalShader::ReleaseTemp(const std::string& operand) {
     TSymbolInfo* symbol = FindSymbol(OperandBase(operand));
     if (!symbol || !symbol->IsTemp) return;
     for (const std::string& free : FreeTemps)
-        if (SameText(free, symbol->Name)) return; // already free: never hand one register out twice
+        if (SameText(free, symbol->Name))
+            throw std::logic_error("Internal error: " + symbol->Name + " released twice");
     FreeTemps.push_back(symbol->Name);
 }
 
@@ -344,8 +347,7 @@ void TPascalShader::ParseParamSection() {
 
 // varyingSection = "varying" { varyingDecl } .
 void TPascalShader::ParseVaryingSection() {
-    if (!AllowVarying)
-        throw ESyntaxError(ErrorPrefix(Scanner->GetTokenInfo()) + "Varying not allowed");
+    if (!AllowVarying) Fail(Scanner->GetTokenInfo(), "Varying not allowed");
     Scanner->Expect(tkVarying);
     Scanner->CheckToken(
         {tkIdentifier, tkProcedure, tkFunction, tkBegin, tkVar, tkConst, tkVarying, tkParam});
@@ -355,7 +357,7 @@ void TPascalShader::ParseVaryingSection() {
 
 void TPascalShader::CheckNewName(const TTokenInfo& token) {
     if (FindSymbol(token.Text) || FindFunction(token.Text) || IsReserved(token.Text))
-        throw ESyntaxError(ErrorPrefix(token) + "Identifier redeclared: " + Quoted(token.Text));
+        Fail(token, "Identifier redeclared: " + Quoted(token.Text));
 }
 
 // Reads "ident { "," ident } ":" and makes one symbol per name (prefixed inside a routine).
@@ -369,7 +371,7 @@ static std::vector<TSymbolInfo*> ParseNames(TPascalShader& shader, TFunctionInfo
         shader.CheckNewName(token);
         std::string name = routine ? routine->Name + "_" + token.Text : token.Text;
         if (routine && shader.FindSymbolByName(name))
-            throw ESyntaxError(ErrorPrefix(token) + "Identifier redeclared: " + Quoted(token.Text));
+            Fail(token, "Identifier redeclared: " + Quoted(token.Text));
         symbols.push_back(shader.NewSymbol(token, name, kind));
         s.NextToken();
         s.CheckToken({tkComma, tkColon});
@@ -403,8 +405,7 @@ void TPascalShader::SetSymbolType(TSymbolInfo* symbol, const std::string& typeNa
     else if (SameText(typeName, "integer"))
         symbol->ValueType = vtInteger;
     else
-        throw ESyntaxError(ErrorPrefix(Scanner->GetTokenInfo()) +
-                           "Undefined type: " + Quoted(typeName));
+        Fail(Scanner->GetTokenInfo(), "Undefined type: " + Quoted(typeName));
 }
 
 static bool IsConstantValue(const TExpression* value) {
@@ -425,15 +426,13 @@ int32_t TPascalShader::ReadArrayBound() {
     s.CheckToken({tkInteger});
     int32_t low = 0;
     if (!ParseInteger(s.Text(), low) || low != 0)
-        throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) + "0 expected but " + Quoted(s.Text()) +
-                           " found");
+        Fail(s.GetTokenInfo(), "0 expected but " + Quoted(s.Text()) + " found");
     s.NextToken();
     s.Expect(tkDotDot);
     s.CheckToken({tkInteger});
     int32_t high = 0;
     if (!ParseInteger(s.Text(), high))
-        throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) +
-                           "Integer constant out of range: " + Quoted(s.Text()));
+        Fail(s.GetTokenInfo(), "Integer constant out of range: " + Quoted(s.Text()));
     s.NextToken();
     s.Expect(tkCloseBracket);
     s.Expect(tkOf);
@@ -441,8 +440,7 @@ int32_t TPascalShader::ReadArrayBound() {
 }
 
 static void CheckArraySize(TScanner& s, int32_t high) {
-    if (high < 0 || high >= MaxArrayLength)
-        throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) + "Invalid array size");
+    if (high < 0 || high >= MaxArrayLength) Fail(s.GetTokenInfo(), "Invalid array size");
 }
 
 // constDecl = ident { "," ident } ":" ( typeName "=" expression
@@ -456,14 +454,13 @@ void TPascalShader::ParseConstDecl(TFunctionInfo* routine) {
         std::string typeName = ReadIdent();
         s.Expect(tkEqual);
         TExpression* value = Fold(ParseExpression());
-        if (!IsConstantValue(value))
-            throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) + "Constant expression expected");
+        if (!IsConstantValue(value)) Fail(s.GetTokenInfo(), "Constant expression expected");
         for (TSymbolInfo* symbol : symbols) {
             symbol->Value = value;
             SetSymbolType(symbol, typeName);
         }
         if (symbols.front()->ValueType == vtInteger && !IsIntegerExpr(value))
-            throw ESyntaxError(ErrorPrefix(value->Token) + "Incompatible types");
+            Fail(value->Token, "Incompatible types");
         s.Expect(tkSemicolon);
         return;
     }
@@ -477,10 +474,9 @@ void TPascalShader::ParseConstDecl(TFunctionInfo* routine) {
     std::vector<TExpression*> values;
     for (int32_t i = 0; i <= high; ++i) {
         TExpression* value = Fold(ParseExpression());
-        if (!IsConstantValue(value))
-            throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) + "Constant expression expected");
+        if (!IsConstantValue(value)) Fail(s.GetTokenInfo(), "Constant expression expected");
         if (probe.ValueType == vtInteger && !IsIntegerExpr(value))
-            throw ESyntaxError(ErrorPrefix(value->Token) + "Incompatible types");
+            Fail(value->Token, "Incompatible types");
         values.push_back(value);
         if (i < high) s.Expect(tkComma);
     }
@@ -566,8 +562,7 @@ void TPascalShader::ParseRoutine() {
     s.CheckToken({tkIdentifier});
     TTokenInfo nameToken = s.GetTokenInfo();
     if (FindFunction(nameToken.Text) || FindSymbol(nameToken.Text) || IsReserved(nameToken.Text))
-        throw ESyntaxError(ErrorPrefix(nameToken) +
-                           " Identfier redeclared: " + Quoted(nameToken.Text));
+        Fail(nameToken, " Identfier redeclared: " + Quoted(nameToken.Text));
     routine->Name = nameToken.Text;
     TSymbolInfo* result = nullptr;
     if (!routine->IsProcedure) result = NewSymbol(nameToken, routine->Name + "_Result", skVariable);
@@ -611,8 +606,7 @@ void TPascalShader::ParseFormalParams(TFunctionInfo* routine) {
             s.CheckToken({tkIdentifier});
             TTokenInfo token = s.GetTokenInfo();
             std::string name = routine->Name + "_" + token.Text;
-            if (FindSymbolByName(name))
-                throw ESyntaxError(ErrorPrefix(token) + "Identifier redeclared: " + token.Text);
+            if (FindSymbolByName(name)) Fail(token, "Identifier redeclared: " + token.Text);
             TSymbolInfo* symbol = NewSymbol(token, name, skVariable);
             symbol->ByRef = byRef;
             symbol->ReadOnly = readOnly;

@@ -192,13 +192,13 @@ void CheckLiteral(const TTokenInfo& token) {
     if (!text.empty() && text[0] == '$') {
         int32_t value = 0;
         if (!ParseInteger(text, value))
-            TPascalShader::Fail(token, "Integer constant out of range: " + Quoted(shown));
+            Fail(token, "Integer constant out of range: " + Quoted(shown));
         return;
     }
     double value = 0;
     bool fits = ParseNumber(text, value) && std::fabs(value) <= FLT_MAX &&
                 (value == 0 || static_cast<float>(value) != 0);
-    if (!fits) TPascalShader::Fail(token, "Number out of range: " + Quoted(shown));
+    if (!fits) Fail(token, "Number out of range: " + Quoted(shown));
 }
 
 // A name or number whose compilation emits no instruction.
@@ -207,10 +207,6 @@ bool IsPlainOperand(const TExpression* node) {
 }
 
 } // namespace
-
-void TPascalShader::Fail(const TTokenInfo& token, const std::string& text) {
-    throw ESyntaxError(ErrorPrefix(token) + text);
-}
 
 // ---- Nodes ------------------------------------------------------------------------------------
 

@@ -101,6 +101,8 @@ class TPascalShader {
     bool IsRecordPrefix(const std::string& name) const;
     std::string ResolveWithPrefix(const std::string& name) const;
     std::string AllocTemp();
+    // Hands a temporary back for reuse; other operands are ignored. Releasing one that is
+    // already free is a fault of the compiler and raises std::logic_error.
     void ReleaseTemp(const std::string& operand);
     // Removes a symbol from the table (the vertex target's result.position).
     void RemoveSymbol(const std::string& name);
@@ -179,7 +181,6 @@ class TPascalShader {
     static std::string ClampedNumberText(const TExpression* node, bool saturate);
     bool SameTree(const TExpression* a, const TExpression* b) const;
     TSymbolInfo* QuietSymbol(TExpression* node);
-    [[noreturn]] static void Fail(const TTokenInfo& token, const std::string& text);
     static std::string SatSuffix(const TExpression* node);
     std::string ExpandRoutine(TFunctionInfo* routine, TExpression* call, const std::string& dest,
                               bool statement);
