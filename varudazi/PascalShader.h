@@ -2,8 +2,9 @@
 // object exists only for a program that compiled: the targets' Create functions construct it
 // and compile at once, raising ESyntaxError with the first error. Its data is public so that
 // the usage checks and the optimizer (free functions over a compiled object) can work on it.
-// The methods are implemented phase by phase: Declarations.cpp, Expressions.cpp,
-// Statements.cpp, BuiltIns.cpp, Bindings.cpp; this file's driver is PascalShader.cpp.
+// The methods are implemented phase by phase: Declarations.cpp, Expressions.cpp, Folding.cpp,
+// CodeGeneration.cpp, Statements.cpp, BuiltIns.cpp, Bindings.cpp; this file's driver is
+// PascalShader.cpp.
 #pragma once
 
 #include "Expressions.h"
@@ -152,7 +153,8 @@ class TPascalShader {
     void WriteParams();
     void WriteTemps();
 
-    // ---- Expressions (Expressions.cpp) -----------------------------------------------------
+    // ---- Expressions (parsing: Expressions.cpp; constants and folding: Folding.cpp; code
+    // generation and routine expansion: CodeGeneration.cpp) ----------------------------------
     TExpression* NewExpression(const TTokenInfo& token);
     TExpression* NewNumber(const TTokenInfo& where, double value);
     TExpression* NewIntegerNode(const TTokenInfo& where, const std::string& text);
