@@ -23,6 +23,11 @@ bool ConstantValue(const TExpression* node, double& value) {
     return true;
 }
 
+bool IsNumberNear(const TExpression* node, double target) {
+    double value = 0;
+    return NumberValue(node, value) && std::fabs(value - target) < 1e-8;
+}
+
 bool IsInfix(const TExpression* node, TTokenKind kind) {
     return node && node->Kind() == kind && !node->Unary && node->Left && node->Right;
 }
@@ -231,104 +236,108 @@ bool TPascalShader::SameTree(const TExpression* first, const TExpression* second
 
 TExpression* TPascalShader::FoldNode(TExpression* node) {
     const TTokenInfo where = node->Token;
-    auto isNumberNear = [](const TExpression* n, double target) {
-        double value = 0;
-        return NumberValue(n, value) && std::fabs(value - target) < 1e-8;
-    };
-    auto product = [&](TExpression* left, TExpression* right) {
-        TExpression* op = NewExpression(where);
-        op->Token.Kind = tkStar;
-        op->Token.Text = "*";
-        op->Left = left;
-        op->Right = right;
-        return op;
-    };
+    node = FoldConstantName(node, where);
+    node = FoldArithmetic(node, where);
+    node = FoldIntegerOperator(node, where);
+    node = FoldMultiplyAdd(node, where);
+    node = FoldProduct(node, where);
+    node = FoldNegation(node, where);
+    if (TExpression* quotient = FoldDivision(node, where)) return quotient;
+    return FoldCall(node, where);
+}
 
-    // 1. Constants: names of constants become their values; arithmetic on numbers and
-    //    constant vectors is computed.
-    if (node->Kind() == tkIdentifier && !node->HasArgs && !FindFunction(node->Name)) {
-        bool indexed = std::any_of(node->Parts.begin(), node->Parts.end(),
-                                   [](const TExpression* p) { return p->IsIndex; });
-        TSymbolInfo* symbol = nullptr;
-        if (node->Resolved)
-            symbol = node->Symbol;
-        else if (!indexed)
-            symbol = FindSymbol(StripSuffix(NormalizeSuffix(node->Name)));
-        if (symbol && symbol->Value && symbol->ArrayLength == 0) {
-            TExpression* value = symbol->Value;
-            if (value->Token.Text.empty() && value->IsNumber())
-                Fail(where, "Loop counter has no value after a loop without iterations: " +
-                                Quoted(node->SourceName));
-            std::string letters = OperandSuffix(NormalizeSuffix(node->SourceName));
-            if (IsConstantVector(value)) {
-                // A suffix that is no source swizzle leaves the name to resolution, which
-                // reports it.
-                if (letters.empty() || IsSourceSwizzle(letters)) {
-                    if (letters.empty()) letters = "xyzw";
-                    if (letters.size() == 1) letters = std::string(4, letters[0]);
-                    std::vector<TExpression*> args;
-                    for (char c : letters)
-                        args.push_back(CopyExpression(value->Args[std::string("xyzw").find(c)]));
-                    node = NewCall(where, "vector", args);
-                    node->Saturate = value->Saturate;
-                }
-            } else if (value->IsNumber()) {
-                TExpression* number = NewExpression(value->Token);
-                number->Token.Line = where.Line;
-                number->Saturate = value->Saturate;
-                node = number;
-            }
+// 1. Constants: names of constants become their values.
+TExpression* TPascalShader::FoldConstantName(TExpression* node, const TTokenInfo& where) {
+    if (node->Kind() != tkIdentifier || node->HasArgs || FindFunction(node->Name)) return node;
+    bool indexed = std::any_of(node->Parts.begin(), node->Parts.end(),
+                               [](const TExpression* p) { return p->IsIndex; });
+    TSymbolInfo* symbol = nullptr;
+    if (node->Resolved)
+        symbol = node->Symbol;
+    else if (!indexed)
+        symbol = FindSymbol(StripSuffix(NormalizeSuffix(node->Name)));
+    if (!symbol || !symbol->Value || symbol->ArrayLength != 0) return node;
+    TExpression* value = symbol->Value;
+    if (value->Token.Text.empty() && value->IsNumber())
+        Fail(where, "Loop counter has no value after a loop without iterations: " +
+                        Quoted(node->SourceName));
+    std::string letters = OperandSuffix(NormalizeSuffix(node->SourceName));
+    if (IsConstantVector(value)) {
+        // A suffix that is no source swizzle leaves the name to resolution, which reports it.
+        if (letters.empty() || IsSourceSwizzle(letters)) {
+            if (letters.empty()) letters = "xyzw";
+            if (letters.size() == 1) letters = std::string(4, letters[0]);
+            std::vector<TExpression*> args;
+            for (char c : letters)
+                args.push_back(CopyExpression(value->Args[std::string("xyzw").find(c)]));
+            node = NewCall(where, "vector", args);
+            node->Saturate = value->Saturate;
         }
+    } else if (value->IsNumber()) {
+        TExpression* number = NewExpression(value->Token);
+        number->Token.Line = where.Line;
+        number->Saturate = value->Saturate;
+        node = number;
     }
-    if (IsInfix(node, tkPlus) || IsInfix(node, tkMinus) || IsInfix(node, tkStar) ||
-        IsInfix(node, tkSlash)) {
-        TExpression* l = node->Left;
-        TExpression* r = node->Right;
-        bool lv = IsConstantVector(l), rv = IsConstantVector(r);
-        if ((l->IsNumber() || lv) && (r->IsNumber() || rv)) {
-            auto component = [](TExpression* n, int i, double& value) {
-                bool vector = IsConstantVector(n);
-                if (!ConstantValue(vector ? n->Args[i] : n, value)) return false;
-                if (vector && n->Saturate) value = std::clamp(value, 0.0, 1.0);
-                return true;
-            };
-            auto compute = [&](double a, double b) {
-                switch (node->Kind()) {
-                case tkPlus:
-                    return a + b;
-                case tkMinus:
-                    return a - b;
-                case tkStar:
-                    return a * b;
-                default:
-                    if (b == 0) Fail(where, "Division by zero");
-                    return a / b;
-                }
-            };
-            double a = 0, b = 0;
-            if (!lv && !rv) {
-                if (component(l, 0, a) && component(r, 0, b))
-                    node = NewNumber(where, compute(a, b));
-            } else {
-                std::vector<TExpression*> args;
-                bool ok = true;
-                for (int i = 0; i < 4 && ok; ++i) {
-                    ok = component(l, i, a) && component(r, i, b);
-                    if (ok) args.push_back(NewNumber(where, compute(a, b)));
-                }
-                if (ok) node = NewCall(where, "vector", args);
-            }
+    return node;
+}
+
+// "+", "-", "*" and "/" on numbers and constant vectors are computed.
+TExpression* TPascalShader::FoldArithmetic(TExpression* node, const TTokenInfo& where) {
+    if (!IsInfix(node, tkPlus) && !IsInfix(node, tkMinus) && !IsInfix(node, tkStar) &&
+        !IsInfix(node, tkSlash))
+        return node;
+    TExpression* l = node->Left;
+    TExpression* r = node->Right;
+    bool lv = IsConstantVector(l), rv = IsConstantVector(r);
+    if (!(l->IsNumber() || lv) || !(r->IsNumber() || rv)) return node;
+    auto component = [](TExpression* n, int i, double& value) {
+        bool vector = IsConstantVector(n);
+        if (!ConstantValue(vector ? n->Args[i] : n, value)) return false;
+        if (vector && n->Saturate) value = std::clamp(value, 0.0, 1.0);
+        return true;
+    };
+    auto compute = [&](double a, double b) {
+        switch (node->Kind()) {
+        case tkPlus:
+            return a + b;
+        case tkMinus:
+            return a - b;
+        case tkStar:
+            return a * b;
+        default:
+            if (b == 0) Fail(where, "Division by zero");
+            return a / b;
         }
+    };
+    double a = 0, b = 0;
+    if (!lv && !rv) {
+        if (component(l, 0, a) && component(r, 0, b)) node = NewNumber(where, compute(a, b));
+        return node;
     }
-    // Integer operators on integer constants.
+    std::vector<TExpression*> args;
+    bool ok = true;
+    for (int i = 0; i < 4 && ok; ++i) {
+        ok = component(l, i, a) && component(r, i, b);
+        if (ok) args.push_back(NewNumber(where, compute(a, b)));
+    }
+    if (ok) node = NewCall(where, "vector", args);
+    return node;
+}
+
+// Integer operators (div, mod, shl, shr) on integer constants.
+TExpression* TPascalShader::FoldIntegerOperator(TExpression* node, const TTokenInfo& where) {
     if ((IsInfix(node, tkDiv) || IsInfix(node, tkMod) || IsInfix(node, tkShl) ||
          IsInfix(node, tkShr)) &&
         node->Left->IsNumber() && node->Right->IsNumber() && IsIntegerExpr(node->Left) &&
         IsIntegerExpr(node->Right))
         node = NewIntegerNode(where, std::to_string(EvalIntConst(node)));
+    return node;
+}
 
-    // 2. Multiply-add. A clamped product keeps its own instruction: the clamp belongs to the
-    //    product, not to the sum.
+// 2. Multiply-add: a sum with a product ("+") or a product minus a value ("-"). A clamped product
+//    keeps its own instruction: the clamp belongs to the product, not to the sum.
+TExpression* TPascalShader::FoldMultiplyAdd(TExpression* node, const TTokenInfo& where) {
     auto isProduct = [](const TExpression* n) { return IsInfix(n, tkStar) && !n->Saturate; };
     if (IsInfix(node, tkPlus)) {
         if (isProduct(node->Left))
@@ -338,54 +347,70 @@ TExpression* TPascalShader::FoldNode(TExpression* node) {
     } else if (IsInfix(node, tkMinus) && isProduct(node->Left)) {
         node = NewCall(where, "msb", {node->Left->Left, node->Left->Right, node->Right});
     }
+    return node;
+}
 
-    // 3. Products.
-    if (IsInfix(node, tkStar)) {
-        if (isNumberNear(node->Left, 1))
-            node = node->Right;
-        else if (isNumberNear(node->Right, 1))
-            node = node->Left;
-        else if (isNumberNear(node->Left, 0) || isNumberNear(node->Right, 0))
-            node = NewIntegerNode(where, "0");
-        else if (SameTree(node->Left, node->Right))
-            node = NewCall(where, "sqr", {node->Left});
-    }
+// 3. Products ("*"): by 1, by 0, and of a value with itself.
+TExpression* TPascalShader::FoldProduct(TExpression* node, const TTokenInfo& where) {
+    if (!IsInfix(node, tkStar)) return node;
+    if (IsNumberNear(node->Left, 1)) return node->Right;
+    if (IsNumberNear(node->Right, 1)) return node->Left;
+    if (IsNumberNear(node->Left, 0) || IsNumberNear(node->Right, 0))
+        return NewIntegerNode(where, "0");
+    if (SameTree(node->Left, node->Right)) return NewCall(where, "sqr", {node->Left});
+    return node;
+}
 
-    // 4. Negation of a number.
+// 4. Negation (prefix "-") of a number.
+TExpression* TPascalShader::FoldNegation(TExpression* node, const TTokenInfo& where) {
     double value = 0;
     if (node->Unary && node->Kind() == tkMinus && ConstantValue(node->Left, value))
         node = NewNumber(where, -value);
+    return node;
+}
 
-    // 5. Division.
-    if (IsInfix(node, tkSlash)) {
-        TExpression* l = node->Left;
-        TExpression* r = node->Right;
-        if (ConstantValue(r, value)) {
-            if (value == 0) Fail(where, "Division by zero");
-            return Fold(product(l, NewNumber(where, 1 / value)));
-        }
-        if (IsConstantVector(r)) {
-            std::vector<TExpression*> args;
-            for (TExpression* arg : r->Args) {
-                if (!ConstantValue(arg, value)) Fail(where, "Division by zero");
-                if (r->Saturate) value = std::clamp(value, 0.0, 1.0);
-                if (value == 0) Fail(where, "Division by zero");
-                args.push_back(NewNumber(where, 1 / value));
-            }
-            return Fold(product(l, NewCall(where, "vector", args)));
-        }
-        if (isNumberNear(l, 0)) return NewIntegerNode(where, "0");
-        // A clamped root or length is divided by as it is.
-        bool clamped = r->Saturate;
-        if (!clamped && IsCall(r, "sqrt")) return Fold(product(l, NewCall(where, "rsq", r->Args)));
-        if (!clamped && IsCall(r, "length"))
-            return Fold(product(l, NewCall(where, "invlength", r->Args)));
-        if (!clamped && IsCall(r, "dist"))
-            return Fold(product(l, NewCall(where, "invdist", r->Args)));
-        if (isNumberNear(l, 1)) return Fold(NewCall(where, "rcp", {r}));
+// 5. Division ("/"): by a constant, of 0, by a root or length, of 1. The folded tree, or none
+//    when no rule applies.
+TExpression* TPascalShader::FoldDivision(TExpression* node, const TTokenInfo& where) {
+    if (!IsInfix(node, tkSlash)) return nullptr;
+    auto product = [&](TExpression* left, TExpression* right) {
+        TExpression* op = NewExpression(where);
+        op->Token.Kind = tkStar;
+        op->Token.Text = "*";
+        op->Left = left;
+        op->Right = right;
+        return op;
+    };
+    TExpression* l = node->Left;
+    TExpression* r = node->Right;
+    double value = 0;
+    if (ConstantValue(r, value)) {
+        if (value == 0) Fail(where, "Division by zero");
+        return Fold(product(l, NewNumber(where, 1 / value)));
     }
+    if (IsConstantVector(r)) {
+        std::vector<TExpression*> args;
+        for (TExpression* arg : r->Args) {
+            if (!ConstantValue(arg, value)) Fail(where, "Division by zero");
+            if (r->Saturate) value = std::clamp(value, 0.0, 1.0);
+            if (value == 0) Fail(where, "Division by zero");
+            args.push_back(NewNumber(where, 1 / value));
+        }
+        return Fold(product(l, NewCall(where, "vector", args)));
+    }
+    if (IsNumberNear(l, 0)) return NewIntegerNode(where, "0");
+    // A clamped root or length is divided by as it is.
+    bool clamped = r->Saturate;
+    if (!clamped && IsCall(r, "sqrt")) return Fold(product(l, NewCall(where, "rsq", r->Args)));
+    if (!clamped && IsCall(r, "length"))
+        return Fold(product(l, NewCall(where, "invlength", r->Args)));
+    if (!clamped && IsCall(r, "dist")) return Fold(product(l, NewCall(where, "invdist", r->Args)));
+    if (IsNumberNear(l, 1)) return Fold(NewCall(where, "rcp", {r}));
+    return nullptr;
+}
 
-    // 6. Calls.
+// 6. Calls: pi, squares of lengths and distances, roots and squares of numbers, and sat.
+TExpression* TPascalShader::FoldCall(TExpression* node, const TTokenInfo& where) {
     if (node->Kind() == tkIdentifier && !node->HasArgs && SameText(node->Name, "pi") &&
         !FindSymbol("pi"))
         return NewFloat(where, "3.1415926535");
@@ -396,6 +421,7 @@ TExpression* TPascalShader::FoldNode(TExpression* node) {
         inner->SourceName = inner->Name;
         return inner;
     }
+    double value = 0;
     if ((IsCall(node, "sqrt") || IsCall(node, "sqr") || IsCall(node, "rsqrt")) &&
         node->Args.size() == 1 && ConstantValue(node->Args[0], value)) {
         if (IsCall(node, "sqr")) return NewNumber(where, value * value);

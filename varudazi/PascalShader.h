@@ -2,9 +2,9 @@
 // object exists only for a program that compiled: the targets' Create functions construct it
 // and compile at once, raising ESyntaxError with the first error. Its data is public so that
 // the usage checks and the optimizer (free functions over a compiled object) can work on it.
-// The methods are implemented phase by phase: Declarations.cpp, Expressions.cpp, Folding.cpp,
-// CodeGeneration.cpp, Statements.cpp, BuiltIns.cpp, Bindings.cpp; this file's driver is
-// PascalShader.cpp.
+// The methods are implemented phase by phase: Declarations.cpp, SymbolTable.cpp,
+// Expressions.cpp, Folding.cpp, CodeGeneration.cpp, Statements.cpp, BuiltIns.cpp, Bindings.cpp;
+// this file's driver is PascalShader.cpp.
 #pragma once
 
 #include "Expressions.h"
@@ -92,7 +92,7 @@ class TPascalShader {
     // as there are more than any program within the instruction limit could need.
     void CountParsed(bool statement);
 
-    // ---- Symbol table (Declarations.cpp) ----------------------------------------------------
+    // ---- Symbol table (SymbolTable.cpp) -----------------------------------------------------
     // Lookup through the with-prefixes and the routine scope, as code generation sees names.
     TSymbolInfo* FindSymbol(const std::string& name) const;
     // The first symbol of exactly this name (without regard to case), ignoring scopes.
@@ -170,6 +170,16 @@ class TPascalShader {
     bool IsIntegerExpr(TExpression* node);
     TExpression* Fold(TExpression* node);
     TExpression* FoldNode(TExpression* node);
+    // The steps of FoldNode in their order, one per operator; each returns the node it leaves
+    // (FoldDivision none when no rule applies). where is the token of the node being folded.
+    TExpression* FoldConstantName(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldArithmetic(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldIntegerOperator(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldMultiplyAdd(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldProduct(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldNegation(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldDivision(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldCall(TExpression* node, const TTokenInfo& where);
     TExpression* CopyExpression(TExpression* node);
     std::string CompileExpression(TExpression* node, const std::string& dest = {});
     std::string CompilePrefix(TExpression* node, const std::string& dest);
