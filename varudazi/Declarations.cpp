@@ -1,7 +1,6 @@
-// Declarations and the symbol table: the program heading and uses clause, the var, const,
-// param and varying sections, procedures and functions with their parameters and locals, name
-// lookup through with-prefixes and routine scopes, compiler temporaries, and the OUTPUT/ATTRIB,
-// PARAM and TEMP lines of the output.
+// Declarations: the program heading and uses clause, the var, const, param and varying
+// sections, procedures and functions with their parameters and locals, and the OUTPUT/ATTRIB,
+// PARAM and TEMP lines of the output. The symbol table itself is in SymbolTable.cpp.
 #include "Numbers.h"
 #include "PascalShader.h"
 
@@ -9,9 +8,6 @@ namespace {
 
 // Arrays beyond this count exceed every OpenGL implementation's parameter limits.
 constexpr int32_t MaxArrayLength = 4096;
-// Names (declared ones, array elements and compiler temporaries) beyond this count are no real
-// program; many large arrays would otherwise fill the memory.
-constexpr size_t MaxSymbols = 262144;
 
 const char* const Reserved[] = {"ABS",
                                 "ABS_SAT",
@@ -148,119 +144,6 @@ bool TPascalShader::IsReserved(const std::string& name) const {
     return ReservedIndex.count(LowerCase(name)) != 0;
 }
 
-// ---- Symbol table ---------------------------------------------------------------------------
-
-void TPascalShader::IndexSymbol(TSymbolInfo* symbol) {
-    SymbolIndex.emplace(LowerCase(symbol->Name), symbol);
-}
-
-// An array's elements are entered under the array's name and then renamed "a[0]", "a[1]", ...
-// and indexed under their new names: the array's own name leaves the index, which is not
-// rebuilt as a whole for every array declared.
-void TPascalShader::UnindexArrayName(TSymbolInfo* first) {
-    auto it = SymbolIndex.find(LowerCase(first->ArrayName));
-    if (it != SymbolIndex.end() && it->second == first) SymbolIndex.erase(it);
-}
-
-void TPascalShader::RebuildSymbolIndex() {
-    SymbolIndex.clear();
-    for (const auto& symbol : Symbols)
-        IndexSymbol(symbol.get());
-}
-
-void TPascalShader::RemoveSymbol(const std::string& name) {
-    for (auto it = Symbols.begin(); it != Symbols.end(); ++it)
-        if (SameText((*it)->Name, name)) {
-            Symbols.erase(it);
-            RebuildSymbolIndex();
-            return;
-        }
-}
-
-TSymbolInfo* TPascalShader::FindSymbolByName(const std::string& name) const {
-    auto it = SymbolIndex.find(LowerCase(name));
-    return it == SymbolIndex.end() ? nullptr : it->second;
-}
-
-TSymbolInfo* TPascalShader::FindSymbol(const std::string& name) const {
-    for (int32_t i = int32_t(WithPrefixes.size()) - 1; i >= ScopeBase && i >= 0; --i)
-        if (TSymbolInfo* symbol = FindSymbolByName(WithPrefixes[i] + "." + name)) return symbol;
-    return FindSymbolByName(ScopePrefix + name);
-}
-
-TFunctionInfo* TPascalShader::FindFunction(const std::string& name) const {
-    for (const auto& function : Functions)
-        if (SameText(function->Name, name)) return function.get();
-    return nullptr;
-}
-
-std::string TPascalShader::ResolveMatrixName(const std::string& name) const {
-    for (int32_t i = int32_t(WithPrefixes.size()) - 1; i >= ScopeBase && i >= 0; --i) {
-        auto it = MatrixIndex.find(LowerCase(WithPrefixes[i] + "." + name));
-        if (it != MatrixIndex.end()) return it->second;
-    }
-    auto it = MatrixIndex.find(LowerCase(name));
-    return it == MatrixIndex.end() ? std::string() : it->second;
-}
-
-bool TPascalShader::IsRecordPrefix(const std::string& name) const {
-    std::string prefix = LowerCase(name) + ".";
-    auto starts = [&](const std::string& text) {
-        return text.size() >= prefix.size() && LowerCase(text.substr(0, prefix.size())) == prefix;
-    };
-    for (const std::string& matrix : MatrixNames)
-        if (starts(matrix)) return true;
-    for (const auto& symbol : Symbols)
-        if (starts(symbol->Name)) return true;
-    return false;
-}
-
-std::string TPascalShader::ResolveWithPrefix(const std::string& name) const {
-    for (int32_t i = int32_t(WithPrefixes.size()) - 1; i >= ScopeBase && i >= 0; --i) {
-        std::string candidate = WithPrefixes[i] + "." + name;
-        if (IsRecordPrefix(candidate)) return candidate;
-    }
-    return IsRecordPrefix(name) ? name : std::string();
-}
-
-std::string TPascalShader::AllocTemp() {
-    if (!FreeTemps.empty()) {
-        std::string name = FreeTemps.back();
-        FreeTemps.pop_back();
-        return name;
-    }
-    int32_t n = TempSearchStart;
-    while (FindSymbolByName("temp" + std::to_string(n)))
-        ++n;
-    TempSearchStart = n;
-    TTokenInfo token = CurrentStatement ? CurrentStatement->Token : TTokenInfo{};
-    TSymbolInfo* symbol = NewSymbol(token, "temp" + std::to_string(n), skVariable);
-    symbol->IsTemp = true;
-    return symbol->Name;
-}
-
-void TPascalShader::ReleaseTemp(const std::string& operand) {
-    if (!RegCountOn || operand.empty() || IsConstantOperand(operand)) return;
-    TSymbolInfo* symbol = FindSymbol(OperandBase(operand));
-    if (!symbol || !symbol->IsTemp) return;
-    for (const std::string& free : FreeTemps)
-        if (SameText(free, symbol->Name)) return; // already free: never hand one register out twice
-    FreeTemps.push_back(symbol->Name);
-}
-
-TSymbolInfo* TPascalShader::NewSymbol(const TTokenInfo& token, const std::string& name,
-                                      TSymbolKind kind) {
-    if (Symbols.size() >= MaxSymbols) Fail(token, "Program too long");
-    auto symbol = std::make_unique<TSymbolInfo>();
-    symbol->Token = token;
-    symbol->Name = name;
-    symbol->SymbolKind = kind;
-    TSymbolInfo* result = symbol.get();
-    Symbols.push_back(std::move(symbol));
-    IndexSymbol(result);
-    return result;
-}
-
 // ---- Parsing --------------------------------------------------------------------------------
 
 // program = [ "program" ident ";" "uses" ident { "," ident } ";" ]
@@ -344,8 +227,7 @@ void TPascalShader::ParseParamSection() {
 
 // varyingSection = "varying" { varyingDecl } .
 void TPascalShader::ParseVaryingSection() {
-    if (!AllowVarying)
-        throw ESyntaxError(ErrorPrefix(Scanner->GetTokenInfo()) + "Varying not allowed");
+    if (!AllowVarying) Fail(Scanner->GetTokenInfo(), "Varying not allowed");
     Scanner->Expect(tkVarying);
     Scanner->CheckToken(
         {tkIdentifier, tkProcedure, tkFunction, tkBegin, tkVar, tkConst, tkVarying, tkParam});
@@ -355,7 +237,7 @@ void TPascalShader::ParseVaryingSection() {
 
 void TPascalShader::CheckNewName(const TTokenInfo& token) {
     if (FindSymbol(token.Text) || FindFunction(token.Text) || IsReserved(token.Text))
-        throw ESyntaxError(ErrorPrefix(token) + "Identifier redeclared: " + Quoted(token.Text));
+        Fail(token, "Identifier redeclared: " + Quoted(token.Text));
 }
 
 // Reads "ident { "," ident } ":" and makes one symbol per name (prefixed inside a routine).
@@ -369,7 +251,7 @@ static std::vector<TSymbolInfo*> ParseNames(TPascalShader& shader, TFunctionInfo
         shader.CheckNewName(token);
         std::string name = routine ? routine->Name + "_" + token.Text : token.Text;
         if (routine && shader.FindSymbolByName(name))
-            throw ESyntaxError(ErrorPrefix(token) + "Identifier redeclared: " + Quoted(token.Text));
+            Fail(token, "Identifier redeclared: " + Quoted(token.Text));
         symbols.push_back(shader.NewSymbol(token, name, kind));
         s.NextToken();
         s.CheckToken({tkComma, tkColon});
@@ -403,8 +285,7 @@ void TPascalShader::SetSymbolType(TSymbolInfo* symbol, const std::string& typeNa
     else if (SameText(typeName, "integer"))
         symbol->ValueType = vtInteger;
     else
-        throw ESyntaxError(ErrorPrefix(Scanner->GetTokenInfo()) +
-                           "Undefined type: " + Quoted(typeName));
+        Fail(Scanner->GetTokenInfo(), "Undefined type: " + Quoted(typeName));
 }
 
 static bool IsConstantValue(const TExpression* value) {
@@ -425,15 +306,13 @@ int32_t TPascalShader::ReadArrayBound() {
     s.CheckToken({tkInteger});
     int32_t low = 0;
     if (!ParseInteger(s.Text(), low) || low != 0)
-        throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) + "0 expected but " + Quoted(s.Text()) +
-                           " found");
+        Fail(s.GetTokenInfo(), "0 expected but " + Quoted(s.Text()) + " found");
     s.NextToken();
     s.Expect(tkDotDot);
     s.CheckToken({tkInteger});
     int32_t high = 0;
     if (!ParseInteger(s.Text(), high))
-        throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) +
-                           "Integer constant out of range: " + Quoted(s.Text()));
+        Fail(s.GetTokenInfo(), "Integer constant out of range: " + Quoted(s.Text()));
     s.NextToken();
     s.Expect(tkCloseBracket);
     s.Expect(tkOf);
@@ -441,8 +320,7 @@ int32_t TPascalShader::ReadArrayBound() {
 }
 
 static void CheckArraySize(TScanner& s, int32_t high) {
-    if (high < 0 || high >= MaxArrayLength)
-        throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) + "Invalid array size");
+    if (high < 0 || high >= MaxArrayLength) Fail(s.GetTokenInfo(), "Invalid array size");
 }
 
 // constDecl = ident { "," ident } ":" ( typeName "=" expression
@@ -456,14 +334,13 @@ void TPascalShader::ParseConstDecl(TFunctionInfo* routine) {
         std::string typeName = ReadIdent();
         s.Expect(tkEqual);
         TExpression* value = Fold(ParseExpression());
-        if (!IsConstantValue(value))
-            throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) + "Constant expression expected");
+        if (!IsConstantValue(value)) Fail(s.GetTokenInfo(), "Constant expression expected");
         for (TSymbolInfo* symbol : symbols) {
             symbol->Value = value;
             SetSymbolType(symbol, typeName);
         }
         if (symbols.front()->ValueType == vtInteger && !IsIntegerExpr(value))
-            throw ESyntaxError(ErrorPrefix(value->Token) + "Incompatible types");
+            Fail(value->Token, "Incompatible types");
         s.Expect(tkSemicolon);
         return;
     }
@@ -477,10 +354,9 @@ void TPascalShader::ParseConstDecl(TFunctionInfo* routine) {
     std::vector<TExpression*> values;
     for (int32_t i = 0; i <= high; ++i) {
         TExpression* value = Fold(ParseExpression());
-        if (!IsConstantValue(value))
-            throw ESyntaxError(ErrorPrefix(s.GetTokenInfo()) + "Constant expression expected");
+        if (!IsConstantValue(value)) Fail(s.GetTokenInfo(), "Constant expression expected");
         if (probe.ValueType == vtInteger && !IsIntegerExpr(value))
-            throw ESyntaxError(ErrorPrefix(value->Token) + "Incompatible types");
+            Fail(value->Token, "Incompatible types");
         values.push_back(value);
         if (i < high) s.Expect(tkComma);
     }
@@ -566,8 +442,7 @@ void TPascalShader::ParseRoutine() {
     s.CheckToken({tkIdentifier});
     TTokenInfo nameToken = s.GetTokenInfo();
     if (FindFunction(nameToken.Text) || FindSymbol(nameToken.Text) || IsReserved(nameToken.Text))
-        throw ESyntaxError(ErrorPrefix(nameToken) +
-                           " Identfier redeclared: " + Quoted(nameToken.Text));
+        Fail(nameToken, " Identfier redeclared: " + Quoted(nameToken.Text));
     routine->Name = nameToken.Text;
     TSymbolInfo* result = nullptr;
     if (!routine->IsProcedure) result = NewSymbol(nameToken, routine->Name + "_Result", skVariable);
@@ -611,8 +486,7 @@ void TPascalShader::ParseFormalParams(TFunctionInfo* routine) {
             s.CheckToken({tkIdentifier});
             TTokenInfo token = s.GetTokenInfo();
             std::string name = routine->Name + "_" + token.Text;
-            if (FindSymbolByName(name))
-                throw ESyntaxError(ErrorPrefix(token) + "Identifier redeclared: " + token.Text);
+            if (FindSymbolByName(name)) Fail(token, "Identifier redeclared: " + token.Text);
             TSymbolInfo* symbol = NewSymbol(token, name, skVariable);
             symbol->ByRef = byRef;
             symbol->ReadOnly = readOnly;

@@ -1,7 +1,7 @@
 // Expression trees of varudazi: TExpression nodes made by the operator-precedence parser,
 // resolved against the symbol table, folded and compiled into instructions by TPascalShader
-// (Expressions.cpp). Node kinds are token kinds: 0 name or call, 1 integer, 2 float, the
-// operator kinds, and 60 for "." applied to an expression.
+// (Expressions.cpp, Folding.cpp, CodeGeneration.cpp). Node kinds are token kinds: 0 name or
+// call, 1 integer, 2 float, the operator kinds, and 60 for "." applied to an expression.
 #pragma once
 
 #include "Scanner.h"

@@ -46,7 +46,7 @@ void TPascalShader::HandleDirective(const std::string& text, int32_t line) {
     if (!ApplyDirective(text)) {
         TTokenInfo at;
         at.Line = line;
-        throw ESyntaxError(ErrorPrefix(at) + "Invalid compiler directive " + Quoted(text));
+        Fail(at, "Invalid compiler directive " + Quoted(text));
     }
 }
 
@@ -88,7 +88,7 @@ void TPascalShader::AddCommand(const std::string& opcode, const std::string& des
                                const std::string& src3) {
     if (Commands.size() >= MaxCommands) {
         TTokenInfo at = CurrentStatement ? CurrentStatement->Token : Scanner->GetTokenInfo();
-        throw ESyntaxError(ErrorPrefix(at) + "Program too long");
+        Fail(at, "Program too long");
     }
     Commands.push_back({opcode, dest, src1, src2, src3, CurrentStatement});
 }
@@ -96,7 +96,7 @@ void TPascalShader::AddCommand(const std::string& opcode, const std::string& des
 void TPascalShader::CountParsed(bool statement) {
     bool tooMany =
         statement ? ++ParsedStatements > MaxParsedStatements : ++ParsedNodes > MaxParsedNodes;
-    if (tooMany) throw ESyntaxError(ErrorPrefix(Scanner->GetTokenInfo()) + "Program too long");
+    if (tooMany) Fail(Scanner->GetTokenInfo(), "Program too long");
 }
 
 int32_t TPascalShader::CurrentLine() const {

@@ -2,8 +2,9 @@
 // object exists only for a program that compiled: the targets' Create functions construct it
 // and compile at once, raising ESyntaxError with the first error. Its data is public so that
 // the usage checks and the optimizer (free functions over a compiled object) can work on it.
-// The methods are implemented phase by phase: Declarations.cpp, Expressions.cpp,
-// Statements.cpp, BuiltIns.cpp, Bindings.cpp; this file's driver is PascalShader.cpp.
+// The methods are implemented phase by phase: Declarations.cpp, SymbolTable.cpp,
+// Expressions.cpp, Folding.cpp, CodeGeneration.cpp, Statements.cpp, BuiltIns.cpp, Bindings.cpp;
+// this file's driver is PascalShader.cpp.
 #pragma once
 
 #include "Expressions.h"
@@ -91,7 +92,7 @@ class TPascalShader {
     // as there are more than any program within the instruction limit could need.
     void CountParsed(bool statement);
 
-    // ---- Symbol table (Declarations.cpp) ----------------------------------------------------
+    // ---- Symbol table (SymbolTable.cpp) -----------------------------------------------------
     // Lookup through the with-prefixes and the routine scope, as code generation sees names.
     TSymbolInfo* FindSymbol(const std::string& name) const;
     // The first symbol of exactly this name (without regard to case), ignoring scopes.
@@ -101,6 +102,8 @@ class TPascalShader {
     bool IsRecordPrefix(const std::string& name) const;
     std::string ResolveWithPrefix(const std::string& name) const;
     std::string AllocTemp();
+    // Hands a temporary back for reuse; other operands are ignored. Releasing one that is
+    // already free is a fault of the compiler and raises std::logic_error.
     void ReleaseTemp(const std::string& operand);
     // Removes a symbol from the table (the vertex target's result.position).
     void RemoveSymbol(const std::string& name);
@@ -150,7 +153,8 @@ class TPascalShader {
     void WriteParams();
     void WriteTemps();
 
-    // ---- Expressions (Expressions.cpp) -----------------------------------------------------
+    // ---- Expressions (parsing: Expressions.cpp; constants and folding: Folding.cpp; code
+    // generation and routine expansion: CodeGeneration.cpp) ----------------------------------
     TExpression* NewExpression(const TTokenInfo& token);
     TExpression* NewNumber(const TTokenInfo& where, double value);
     TExpression* NewIntegerNode(const TTokenInfo& where, const std::string& text);
@@ -166,6 +170,16 @@ class TPascalShader {
     bool IsIntegerExpr(TExpression* node);
     TExpression* Fold(TExpression* node);
     TExpression* FoldNode(TExpression* node);
+    // The steps of FoldNode in their order, one per operator; each returns the node it leaves
+    // (FoldDivision none when no rule applies). where is the token of the node being folded.
+    TExpression* FoldConstantName(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldArithmetic(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldIntegerOperator(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldMultiplyAdd(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldProduct(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldNegation(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldDivision(TExpression* node, const TTokenInfo& where);
+    TExpression* FoldCall(TExpression* node, const TTokenInfo& where);
     TExpression* CopyExpression(TExpression* node);
     std::string CompileExpression(TExpression* node, const std::string& dest = {});
     std::string CompilePrefix(TExpression* node, const std::string& dest);
@@ -179,7 +193,6 @@ class TPascalShader {
     static std::string ClampedNumberText(const TExpression* node, bool saturate);
     bool SameTree(const TExpression* a, const TExpression* b) const;
     TSymbolInfo* QuietSymbol(TExpression* node);
-    [[noreturn]] static void Fail(const TTokenInfo& token, const std::string& text);
     static std::string SatSuffix(const TExpression* node);
     std::string ExpandRoutine(TFunctionInfo* routine, TExpression* call, const std::string& dest,
                               bool statement);

@@ -46,6 +46,10 @@ std::string ErrorPrefix(const TTokenInfo& token) {
     return "[Error] Line " + std::to_string(token.Line) + ":";
 }
 
+void Fail(const TTokenInfo& token, const std::string& text) {
+    throw ESyntaxError(ErrorPrefix(token) + text);
+}
+
 TScanner::TScanner(const std::string& source, const std::vector<std::string>* defines,
                    TDirectiveHandler onDirective)
     : Source(source), OnDirective(std::move(onDirective)) {
@@ -86,7 +90,7 @@ TTokenInfo TScanner::GetTokenInfo() const {
 }
 
 void TScanner::Fail(const std::string& text) const {
-    throw ESyntaxError(ErrorPrefix(GetTokenInfo()) + text);
+    ::Fail(GetTokenInfo(), text);
 }
 
 const std::string& TScanner::NextToken() {

@@ -103,6 +103,8 @@ struct TTokenInfo {
 
 // "[Error] Line " + the token's line + ":".
 std::string ErrorPrefix(const TTokenInfo& token);
+// The one exit for a compile error: raises ESyntaxError with ErrorPrefix(token) + text.
+[[noreturn]] void Fail(const TTokenInfo& token, const std::string& text);
 
 class TScanner {
   public:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <locale>
+#include <stdexcept>
 
 namespace {
 
@@ -408,6 +409,19 @@ TEST(CompilerDirectives, RegCountReusesReleasedTemporaries) {
               "ADD temp0,a,b;\nSUB temp1,a,b;\nSUB temp2,b,a;\nMAD temp3,a,b,-a;\n"
               "MUL temp3,temp3,temp2;\n" // the product takes over its operand's register
               "MAD x,temp0,temp1,temp3;\nEND\n");
+}
+
+// A temporary handed back twice would be given to two values at once; that is a fault of the
+// compiler itself, not of the program, and must not pass silently.
+TEST(CompilerDirectives, ReleasingATemporaryTwiceIsAnInternalError) {
+    std::unique_ptr<TVertexProgram> program =
+        TVertexProgram::Create(Vertex("{$regcount+}\nbegin end."));
+    ASSERT_TRUE(program->RegCountOn);
+    std::string temp = program->AllocTemp();
+    program->ReleaseTemp(temp + ".xy");
+    EXPECT_THROW(program->ReleaseTemp(temp), std::logic_error);
+    EXPECT_EQ(program->AllocTemp(), temp); // still free exactly once
+    EXPECT_NE(program->AllocTemp(), temp);
 }
 
 TEST(CompilerMessages, OrderedByLine) {
