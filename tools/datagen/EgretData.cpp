@@ -3,6 +3,7 @@
 // their shading painted in, since egret draws without lighting). Pixel (x, y) of either image,
 // counted from its top-left corner, lies over the same ground.
 #include "Generators.h"
+#include "ValueNoise.h"
 #include "ImageWriters.h"
 
 #include <algorithm>
@@ -13,51 +14,11 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 // Grey levels of the heightmap: valleys at 16, the highest tops at 176.
 constexpr double LowestGrey = 16, GreyRange = 160;
 
-// Value noise on a lattice of period x period cells with cosine interpolation; wraps.
-class TLatticeNoise {
-  public:
-    TLatticeNoise(uint32_t seed, int period) : Period(period), Values(size_t(period) * period) {
-        std::mt19937 random(seed);
-        for (double& v : Values)
-            v = random() / double(std::mt19937::max());
-    }
-    double At(double x, double y) const {
-        const double fx = std::floor(x), fy = std::floor(y);
-        const double tx = (1 - std::cos((x - fx) * Pi)) / 2, ty = (1 - std::cos((y - fy) * Pi)) / 2;
-        const int ix = int(fx), iy = int(fy);
-        const double a = Lattice(ix, iy), b = Lattice(ix + 1, iy);
-        const double c = Lattice(ix, iy + 1), d = Lattice(ix + 1, iy + 1);
-        return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
-    }
-    // Octaves of halving amplitude and doubling frequency, in 0..1.
-    double Fractal(double x, double y, int octaves) const {
-        double sum = 0, amplitude = 1, total = 0;
-        for (int o = 0; o < octaves; ++o) {
-            sum += At(x, y) * amplitude;
-            total += amplitude;
-            amplitude /= 2;
-            x *= 2;
-            y *= 2;
-        }
-        return sum / total;
-    }
-
-  private:
-    int Period;
-    std::vector<double> Values;
-    double Lattice(int x, int y) const {
-        x = ((x % Period) + Period) % Period;
-        y = ((y % Period) + Period) % Period;
-        return Values[size_t(y) * Period + x];
-    }
-};
-
 // Ground height at (u, v) in 0..1 (u across, v down the images), 0..1.
-double Height(const TLatticeNoise& noise, double u, double v) {
+double Height(const TValueNoise& noise, double u, double v) {
     const double n = noise.Fractal(u * 3 + 0.5, v * 3 + 0.5, 4);
     const double stretched = std::clamp((n - 0.2) / 0.6, 0.0, 1.0);
     return stretched * stretched * (3 - 2 * stretched);
@@ -86,8 +47,8 @@ TColour Ground(double height, double steepness, double speckle) {
 } // namespace
 
 void GenerateEgretData(const std::filesystem::path& binDir) {
-    const TLatticeNoise hills(0x65677265, 12);
-    const TLatticeNoise speckles(0x74726e, 64);
+    const TValueNoise hills(0x65677265, 12, 0, 1);
+    const TValueNoise speckles(0x74726e, 64, 0, 1);
 
     TImage heightmap{256, 256, 3, {}};
     for (int y = 0; y < heightmap.Height; ++y)

@@ -4,6 +4,7 @@
 // pixel high, four hard bands) and the sky "texture/skydome.tga" (horizon gradient and clouds).
 #include "Chunk3DSWriter.h"
 #include "Generators.h"
+#include "ValueNoise.h"
 #include "ImageWriters.h"
 
 #include <algorithm>
@@ -16,54 +17,13 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
-// Smooth noise on a periodic lattice: value noise with cosine interpolation, the lattice values
-// drawn from a fixed seed, wrapping every `period` cells in both directions.
-class TPeriodicNoise {
-  public:
-    TPeriodicNoise(uint32_t seed, int period) : Period(period), Values(period * period) {
-        std::mt19937 random(seed);
-        for (double& v : Values)
-            v = random() / double(std::mt19937::max()) * 2 - 1;
-    }
-    double At(double x, double y) const {
-        const double fx = std::floor(x), fy = std::floor(y);
-        const double tx = (1 - std::cos((x - fx) * Pi)) / 2, ty = (1 - std::cos((y - fy) * Pi)) / 2;
-        const int ix = int(fx), iy = int(fy);
-        const double a = Lattice(ix, iy), b = Lattice(ix + 1, iy);
-        const double c = Lattice(ix, iy + 1), d = Lattice(ix + 1, iy + 1);
-        return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
-    }
-    // Octaves of halving amplitude and doubling frequency, in -1..1.
-    double Fractal(double x, double y, int octaves) const {
-        double sum = 0, amplitude = 1, total = 0;
-        for (int o = 0; o < octaves; ++o) {
-            sum += At(x, y) * amplitude;
-            total += amplitude;
-            amplitude /= 2;
-            x *= 2;
-            y *= 2;
-        }
-        return sum / total;
-    }
-
-  private:
-    int Period;
-    std::vector<double> Values;
-    double Lattice(int x, int y) const {
-        x = ((x % Period) + Period) % Period;
-        y = ((y % Period) + Period) % Period;
-        return Values[y * Period + x];
-    }
-};
 
 // Terrain in file units (the program draws it at 1/100): x and y span -Extent..Extent, z is up.
 constexpr double Extent = 1000;
 constexpr int Tiles = 4;         // meshes per side
 constexpr int CellsPerTile = 32; // quads per mesh side: 33 x 33 = 1089 vertices per mesh
 
-double TerrainHeight(const TPeriodicNoise& noise, double x, double y) {
+double TerrainHeight(const TValueNoise& noise, double x, double y) {
     const double hills = noise.Fractal(x / 200 + 50, y / 200 + 50, 4) * 240 + 20;
     // The valley floor where the viewer starts (at 25 units) rises smoothly into the hills.
     const double floor = -5, valley = std::exp(-(x * x + y * y) / (250.0 * 250.0));
@@ -124,7 +84,7 @@ struct TPivot {
 
 // One tile as a named object. Its vertices are stored lifted by the tile's own pivot, which
 // the loader subtracts again: tiles paired with the wrong pivot would show steps at their seams.
-TPivot WriteTile(TChunk3DSWriter& w, const TPeriodicNoise& noise, int tx, int ty) {
+TPivot WriteTile(TChunk3DSWriter& w, const TValueNoise& noise, int tx, int ty) {
     const TPivot pivot{0, 0, float(40 + ty * Tiles + tx)};
     const int n = CellsPerTile + 1;
     const double size = 2 * Extent / Tiles, step = size / CellsPerTile;
@@ -189,7 +149,7 @@ TPivot WriteTile(TChunk3DSWriter& w, const TPeriodicNoise& noise, int tx, int ty
 }
 
 std::vector<uint8_t> TerrainModel() {
-    const TPeriodicNoise noise(0x6B657374, 64);
+    const TValueNoise noise(0x6B657374, 64);
     TChunk3DSWriter w;
     w.Open(0x4D4D);
     w.VersionChunk(3);
@@ -236,7 +196,7 @@ TImage ShadingRamp() {
 // 256 x 256 sky: the horizon in the middle row, the zenith at the top and bottom rows (the dome
 // uses the rows from one edge to the middle), with clouds that wrap around horizontally.
 TImage Sky() {
-    const TPeriodicNoise clouds(0x736B7921, 16);
+    const TValueNoise clouds(0x736B7921, 16);
     TImage sky{256, 256, 3, {}};
     for (int y = 0; y < sky.Height; ++y) {
         const double fromHorizon = std::abs(y + 0.5 - sky.Height / 2.0) / (sky.Height / 2.0);

@@ -4,6 +4,7 @@
 // draws without lighting. Both images span the same square, top row first, so that the texture's
 // pixel (u, v) lies over the heightmap's pixel (2u, 2v).
 #include "Generators.h"
+#include "ValueNoise.h"
 #include "ImageWriters.h"
 
 #include <algorithm>
@@ -14,46 +15,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-
-// Value noise on a lattice of fixed random values with cosine interpolation.
-class TValueNoise {
-  public:
-    TValueNoise(uint32_t seed, int period) : Period(period), Values(size_t(period) * period) {
-        std::mt19937 random(seed);
-        for (double& v : Values)
-            v = random() / double(std::mt19937::max()) * 2 - 1;
-    }
-    double At(double x, double y) const {
-        const double fx = std::floor(x), fy = std::floor(y);
-        const double tx = (1 - std::cos((x - fx) * Pi)) / 2, ty = (1 - std::cos((y - fy) * Pi)) / 2;
-        const int ix = int(fx), iy = int(fy);
-        const double a = Lattice(ix, iy), b = Lattice(ix + 1, iy);
-        const double c = Lattice(ix, iy + 1), d = Lattice(ix + 1, iy + 1);
-        return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
-    }
-    // Octaves of halving amplitude and doubling frequency, in -1..1.
-    double Fractal(double x, double y, int octaves) const {
-        double sum = 0, amplitude = 1, total = 0;
-        for (int o = 0; o < octaves; ++o) {
-            sum += At(x, y) * amplitude;
-            total += amplitude;
-            amplitude /= 2;
-            x *= 2;
-            y *= 2;
-        }
-        return sum / total;
-    }
-
-  private:
-    int Period;
-    std::vector<double> Values;
-    double Lattice(int x, int y) const {
-        x = ((x % Period) + Period) % Period;
-        y = ((y % Period) + Period) % Period;
-        return Values[size_t(y) * Period + x];
-    }
-};
 
 // Height of the square's point (u, v), both 0..1 (v downwards), as 0..1.
 double Height(const TValueNoise& hills, double u, double v) {
