@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -149,6 +150,34 @@ void TPNTessellator::EnsureIndices(const TLevelTable& table, size_t patches) {
     indexCount = patches * perPatch;
 }
 
+void TPNTessellator::SortNearestFirst(const std::array<float, 4>& row) {
+    if (indexedLevel < 0 || vertexCount == 0) return;
+    const TLevelTable& table = tables[static_cast<size_t>(indexedLevel)];
+    const size_t perPatch = table.Points.size(), perIndices = table.Pattern.size();
+    const size_t patches = vertexCount / perPatch;
+    const size_t s = static_cast<size_t>(indexedLevel) + 1;
+    // The grid's corners: V(0, 0), V(0, s) and V(s, 0), the last point.
+    const size_t corners[3] = {0, s, perPatch - 1};
+    order.resize(patches);
+    for (size_t p = 0; p < patches; ++p) {
+        const TMD2DrawVertex* grid = vertices.data() + p * perPatch;
+        float depth = 0;
+        for (size_t c : corners)
+            depth += row[0] * grid[c].X + row[1] * grid[c].Y + row[2] * grid[c].Z;
+        // Nearest first is the largest depth first; a patch without a depth goes last.
+        const float key = std::isnan(depth) ? std::numeric_limits<float>::infinity() : -depth;
+        order[p] = {key, static_cast<uint32_t>(p)};
+    }
+    std::sort(order.begin(), order.end());
+    for (size_t k = 0; k < patches; ++k) {
+        const uint32_t base = order[k].second * static_cast<uint32_t>(perPatch);
+        uint32_t* out = indices.data() + k * perIndices;
+        for (size_t i = 0; i < perIndices; ++i)
+            out[i] = table.Pattern[i] + base;
+    }
+    indexedPatches = 0; // the blocks no longer follow the patches; the next result rewrites them
+}
+
 void TPNTessellator::Tessellate(std::span<const TMD2DrawVertex> triangles, int level) {
     level = std::clamp(level, 0, MaxSoftwarePNLevel);
     const TLevelTable& table = Table(level);
@@ -226,7 +255,12 @@ void DrawPNTriangles(std::span<const TMD2DrawVertex> triangles, TPNTessellator* 
                      int level) {
     if (triangles.size() < 3) return;
     const bool curved = tessellator && level > 0;
-    if (curved) tessellator->Tessellate(triangles, level);
+    if (curved) {
+        tessellator->Tessellate(triangles, level);
+        float modelview[16];
+        gl::GetFloatv(GL_MODELVIEW_MATRIX, modelview);
+        tessellator->SortNearestFirst({modelview[2], modelview[6], modelview[10], modelview[14]});
+    }
     const TMD2DrawVertex* v = curved ? tessellator->Vertices().data() : triangles.data();
     constexpr GLsizei stride = sizeof(TMD2DrawVertex);
     gl::EnableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 inline constexpr int MaxSoftwarePNLevel = 7;
@@ -22,6 +23,13 @@ class TPNTessellator {
 
     // The result: the grid vertices of every patch, one patch after the other, and the indices of
     // its triangles (three per triangle, wound as the input triangle).
+    // Reorders the patches of the result nearest first, for a view in which a point p lies at eye
+    // depth row[0] p.x + row[1] p.y + row[2] p.z + row[3] (the third row of the modelview matrix;
+    // the viewer looks down -z). Behind a nearer patch the depth test then rejects a farther one
+    // before it is shaded; with the depth test on the picture is the same. Vertices stay where
+    // they are: only the order of the index blocks changes.
+    void SortNearestFirst(const std::array<float, 4>& row);
+
     std::span<const TMD2DrawVertex> Vertices() const { return {vertices.data(), vertexCount}; }
     std::span<const uint32_t> Indices() const { return {indices.data(), indexCount}; }
 
@@ -47,6 +55,7 @@ class TPNTessellator {
     std::array<TLevelTable, MaxSoftwarePNLevel + 1> tables;
     std::vector<TMD2DrawVertex> vertices;
     std::vector<uint32_t> indices;
+    std::vector<std::pair<float, uint32_t>> order; // (key, patch) of SortNearestFirst
     size_t vertexCount = 0, indexCount = 0;
     int indexedLevel = -1;
     size_t indexedPatches = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -220,6 +221,42 @@ TEST(PNTriangles, BuffersAreKeptBetweenFrames) {
         t.Tessellate(input, 3);
         EXPECT_EQ(t.Vertices().data(), vertices);
         EXPECT_EQ(t.Indices().data(), indices);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Flat patches, one at each eye depth (a NaN depth makes a patch without a position).
+std::vector<TMD2DrawVertex> PatchesAtDepths(std::initializer_list<float> depths) {
+    std::vector<TMD2DrawVertex> out;
+    for (float z : depths)
+        for (P3 p : {P3{0, 0, 0}, P3{1, 0, 0}, P3{0, 1, 0}})
+            out.push_back(V({p.X, p.Y, z}, {0, 0, 1}));
+    return out;
+}
+
+TEST(PNTriangles, SortNearestFirstReordersWholePatches) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto input = PatchesAtDepths({-30, nan, -10, -20});
+    const std::array<float, 4> lookDownZ = {0, 0, 1, 0};
+    TPNTessellator t;
+    for (int level : {0, 1, 7}) {
+        t.Tessellate(input, level);
+        const std::vector<uint32_t> before(t.Indices().begin(), t.Indices().end());
+        t.SortNearestFirst(lookDownZ);
+        const auto idx = t.Indices();
+        const size_t perIndices = idx.size() / 4;
+        // Patch k of the new order is patch expected[k] of the input, with its own pattern.
+        const size_t expected[] = {2, 3, 0, 1};
+        for (size_t k = 0; k < 4; ++k)
+            for (size_t i = 0; i < perIndices; ++i)
+                ASSERT_EQ(idx[k * perIndices + i], before[expected[k] * perIndices + i])
+                    << "level " << level << " block " << k;
+        // The next result starts again in input order.
+        t.Tessellate(input, level);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), t.Indices().begin())) << level;
     }
 }
 
