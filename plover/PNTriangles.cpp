@@ -82,7 +82,7 @@ inline void Store(TMD2DrawVertex& out, V3 p, V3 n, float s, float t) {
 } // namespace
 
 const TPNTessellator::TLevelTable& TPNTessellator::Table(int level) {
-    TLevelTable& table = tables[static_cast<size_t>(level)];
+    TLevelTable& table = Tables[static_cast<size_t>(level)];
     if (!table.Points.empty()) return table;
     const int s = level + 1;
     const float inv = 1.0f / static_cast<float>(s);
@@ -130,52 +130,52 @@ const TPNTessellator::TLevelTable& TPNTessellator::Table(int level) {
 }
 
 void TPNTessellator::EnsureIndices(const TLevelTable& table, size_t patches) {
-    const int level = static_cast<int>(&table - tables.data());
-    if (level != indexedLevel) {
-        indexedLevel = level;
-        indexedPatches = 0;
+    const int level = static_cast<int>(&table - Tables.data());
+    if (level != IndexedLevel) {
+        IndexedLevel = level;
+        IndexedPatches = 0;
     }
     const size_t perPatch = table.Pattern.size();
     const auto stride = static_cast<uint32_t>(table.Points.size());
-    if (patches > indexedPatches) {
-        if (indices.size() < patches * perPatch) indices.resize(patches * perPatch);
-        for (size_t p = indexedPatches; p < patches; ++p) {
+    if (patches > IndexedPatches) {
+        if (IndexStore.size() < patches * perPatch) IndexStore.resize(patches * perPatch);
+        for (size_t p = IndexedPatches; p < patches; ++p) {
             const uint32_t base = static_cast<uint32_t>(p) * stride;
-            uint32_t* out = indices.data() + p * perPatch;
+            uint32_t* out = IndexStore.data() + p * perPatch;
             for (size_t i = 0; i < perPatch; ++i)
                 out[i] = table.Pattern[i] + base;
         }
-        indexedPatches = patches;
+        IndexedPatches = patches;
     }
-    indexCount = patches * perPatch;
+    IndexCount = patches * perPatch;
 }
 
 void TPNTessellator::SortNearestFirst(const std::array<float, 4>& row) {
-    if (indexedLevel < 0 || vertexCount == 0) return;
-    const TLevelTable& table = tables[static_cast<size_t>(indexedLevel)];
+    if (IndexedLevel < 0 || VertexCount == 0) return;
+    const TLevelTable& table = Tables[static_cast<size_t>(IndexedLevel)];
     const size_t perPatch = table.Points.size(), perIndices = table.Pattern.size();
-    const size_t patches = vertexCount / perPatch;
-    const size_t s = static_cast<size_t>(indexedLevel) + 1;
+    const size_t patches = VertexCount / perPatch;
+    const size_t s = static_cast<size_t>(IndexedLevel) + 1;
     // The grid's corners: V(0, 0), V(0, s) and V(s, 0), the last point.
     const size_t corners[3] = {0, s, perPatch - 1};
-    order.resize(patches);
+    PatchOrder.resize(patches);
     for (size_t p = 0; p < patches; ++p) {
-        const TMD2DrawVertex* grid = vertices.data() + p * perPatch;
+        const TMD2DrawVertex* grid = VertexStore.data() + p * perPatch;
         float depth = 0;
         for (size_t c : corners)
             depth += row[0] * grid[c].X + row[1] * grid[c].Y + row[2] * grid[c].Z;
         // Nearest first is the largest depth first; a patch without a depth goes last.
         const float key = std::isnan(depth) ? std::numeric_limits<float>::infinity() : -depth;
-        order[p] = {key, static_cast<uint32_t>(p)};
+        PatchOrder[p] = {key, static_cast<uint32_t>(p)};
     }
-    std::sort(order.begin(), order.end());
+    std::sort(PatchOrder.begin(), PatchOrder.end());
     for (size_t k = 0; k < patches; ++k) {
-        const uint32_t base = order[k].second * static_cast<uint32_t>(perPatch);
-        uint32_t* out = indices.data() + k * perIndices;
+        const uint32_t base = PatchOrder[k].second * static_cast<uint32_t>(perPatch);
+        uint32_t* out = IndexStore.data() + k * perIndices;
         for (size_t i = 0; i < perIndices; ++i)
             out[i] = table.Pattern[i] + base;
     }
-    indexedPatches = 0; // the blocks no longer follow the patches; the next result rewrites them
+    IndexedPatches = 0; // the blocks no longer follow the patches; the next result rewrites them
 }
 
 void TPNTessellator::Tessellate(std::span<const TMD2DrawVertex> triangles, int level) {
@@ -184,8 +184,8 @@ void TPNTessellator::Tessellate(std::span<const TMD2DrawVertex> triangles, int l
     const int s = level + 1;
     const size_t patches = triangles.size() / 3;
     const size_t perPatch = table.Points.size();
-    vertexCount = patches * perPatch;
-    if (vertices.size() < vertexCount) vertices.resize(vertexCount);
+    VertexCount = patches * perPatch;
+    if (VertexStore.size() < VertexCount) VertexStore.resize(VertexCount);
     EnsureIndices(table, patches);
 
     for (size_t t = 0; t < patches; ++t) {
@@ -212,7 +212,7 @@ void TPNTessellator::Tessellate(std::span<const TMD2DrawVertex> triangles, int l
                          EdgeNormal(c[1], c[2]),
                          EdgeNormal(c[0], c[2])};
 
-        TMD2DrawVertex* out = vertices.data() + t * perPatch;
+        TMD2DrawVertex* out = VertexStore.data() + t * perPatch;
         for (const TGridPoint& g : table.Points) {
             TMD2DrawVertex& o = *out++;
             if (g.Kind < 3) {

@@ -30,8 +30,8 @@ class TPNTessellator {
     // they are: only the order of the index blocks changes.
     void SortNearestFirst(const std::array<float, 4>& row);
 
-    std::span<const TMD2DrawVertex> Vertices() const { return {vertices.data(), vertexCount}; }
-    std::span<const uint32_t> Indices() const { return {indices.data(), indexCount}; }
+    std::span<const TMD2DrawVertex> Vertices() const { return {VertexStore.data(), VertexCount}; }
+    std::span<const uint32_t> Indices() const { return {IndexStore.data(), IndexCount}; }
 
   private:
     struct TGridPoint {
@@ -52,13 +52,13 @@ class TPNTessellator {
     const TLevelTable& Table(int level);
     void EnsureIndices(const TLevelTable& table, size_t patches);
 
-    std::array<TLevelTable, MaxSoftwarePNLevel + 1> tables;
-    std::vector<TMD2DrawVertex> vertices;
-    std::vector<uint32_t> indices;
-    std::vector<std::pair<float, uint32_t>> order; // (key, patch) of SortNearestFirst
-    size_t vertexCount = 0, indexCount = 0;
-    int indexedLevel = -1;
-    size_t indexedPatches = 0;
+    std::array<TLevelTable, MaxSoftwarePNLevel + 1> Tables;
+    std::vector<TMD2DrawVertex> VertexStore;
+    std::vector<uint32_t> IndexStore;
+    std::vector<std::pair<float, uint32_t>> PatchOrder; // (key, patch) of SortNearestFirst
+    size_t VertexCount = 0, IndexCount = 0;
+    int IndexedLevel = -1;
+    size_t IndexedPatches = 0;
 };
 
 // Draws a triangle list from client arrays with the current context: tessellated at level when a
