@@ -3,6 +3,10 @@
 // Extension entries carry the extension that must be in GL_EXTENSIONS for the name to be looked up.
 #pragma once
 
+// The lists keep one entry per line, their backslashes unaligned, so that an entry added or
+// removed is a one-line change.
+// clang-format off
+
 // OpenGL 1.1, resolved from the OpenGL library's exports.
 #define BIRDS_GL11_FUNCTIONS(X) \
     X(ClearIndex) \
@@ -544,3 +548,4 @@
     X("GL_ARB_texture_compression", CompressedTexSubImage1DARB) \
     X("GL_ARB_texture_compression", GetCompressedTexImageARB) \
     /* end */
+// clang-format on

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -45,7 +45,8 @@ class TChildProcess {
                 argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             ::execv(program.c_str(), argv.data());
-            const std::string error = "cannot start " + program + ": " + std::strerror(errno) + "\n";
+            const std::string error =
+                "cannot start " + program + ": " + std::strerror(errno) + "\n";
             [[maybe_unused]] const ssize_t written = ::write(2, error.data(), error.size());
             ::_exit(127);
         }
