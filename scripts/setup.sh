@@ -10,7 +10,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev libgl-dev \
 libgl1-mesa-dri libglu1-mesa libglu1-mesa-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev \
 libfontconfig-dev fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev libx11-dev \
-xvfb xdotool"
+xvfb xdotool clang-format"
 
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' $PACKAGES 2>/dev/null |
     sed -n 's/^\([^ ]*\) install ok installed$/\1/p')
@@ -27,7 +27,8 @@ if [ -n "$missing" ]; then
         { $SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends $missing; }
 fi
 
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+# A build is configured once; CMAKE_ARGS given again are applied to the existing one.
+if [ ! -f "$BUILD_DIR/build.ninja" ] || [ -n "$CMAKE_ARGS" ]; then
     echo "configuring the build in $BUILD_DIR"
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja $CMAKE_ARGS >/dev/null
 fi
