@@ -1,15 +1,7 @@
-// The main loop of the form the application shows. One pass (Step):
-//   1. every pending window-system event is dispatched to the form or to its controls; clicks on
-//      controls and menu items are delivered here, never from inside SwapBuffers;
-//   2. every enabled timer whose time has come fires once;
-//   3. the idle handlers run with Done = true; if every handler leaves Done true the loop may wait
-//      for the next event or timer, otherwise the next pass follows at once. When the program has
-//      shown no frame for 250 ms and is idle, the loop paints one itself (the form's Color and the
-//      controls), so that controls and dialogs stay usable and --frames ends even if the program
-//      never draws.
-// The loop owns what it keeps between passes: the mouse state and virtual cursor, what the window
-// shows, the timers' schedule, the frame count and the last frame kept for --screenshot. It holds
-// the controls overlay, which keeps its own state.
+// The main loop of the form the application shows; its passes are described in Application.h.
+// It owns what it keeps between passes: the mouse state and the virtual cursor, what the window
+// shows, the timers' schedule, the idle state, the frame count and the last frame kept for
+// --screenshot. It holds the controls overlay, which keeps its own state.
 #pragma once
 
 #include "platform/Controls.h"
@@ -42,7 +34,7 @@ class TMainLoop {
     // The controls overlay; null once the loop has ended.
     TOverlay* Overlay() const { return ControlsOverlay.get(); }
 
-    // One pass (see above); never waits.
+    // One pass; never waits.
     void Step();
     // Every idle handler of the last pass left Done true.
     bool IdleDone() const { return IdleFinished; }
