@@ -1,5 +1,6 @@
-// The application: owns the main form's window, the main loop, timers, idle processing, the
-// common options and the controls overlay. A program is its form's event handlers:
+// The application: opens the main form's window, runs its main loop (platform/MainLoop.h: events,
+// timers, idle processing, frames) and reports errors; it holds the common options. A program is
+// its form's event handlers:
 //
 //     int main(int argc, char** argv) {
 //         return platform::RunProgram<TGLForm>(argc, argv); // the form sets sizes, caption,
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ struct SDL_Window;
 namespace platform {
 
 class TForm;
+class TMainLoop;
 
 // Milliseconds from an arbitrary origin; never goes backwards.
 class TClock {
@@ -60,16 +63,16 @@ class TApplication {
     // Figures the program adds to the --bench line, e.g. BenchFigures["mtris_per_s"] = 11.2.
     std::map<std::string, double> BenchFigures;
 
-    const TOptions& Options() const { return options; }
+    const TOptions& Options() const { return RunOptions; }
     // The program's positional arguments.
-    const std::vector<std::string>& Arguments() const { return options.Arguments; }
+    const std::vector<std::string>& Arguments() const { return RunOptions.Arguments; }
 
     // Ends the program after the handler that called it returns; the form's destroy event runs.
     void Terminate();
-    bool Terminated() const { return terminated; }
+    bool Terminated() const { return TerminateRequested; }
 
     // Frames swapped through SwapBuffers since start.
-    uint64_t FramesDrawn() const { return frames; }
+    uint64_t FramesDrawn() const;
 
     // Replaces the clock (nullptr: the real clock). Set before Start.
     void SetClock(TClock* clock);
@@ -98,10 +101,10 @@ class TApplication {
     // create event.
     int Finish();
 
-    TForm* MainForm() const { return form; }
-
-    // The layer's own state (defined inside the layer).
-    struct TState;
+    TForm* MainForm() const;
+    // The loop of the form shown since the last Start (the layer's own type; null before the
+    // first Start). It stays after Finish, without a form.
+    TMainLoop* MainLoop() const { return CurrentLoop.get(); }
 
     TApplication();
     ~TApplication();
@@ -109,14 +112,13 @@ class TApplication {
     TApplication& operator=(const TApplication&) = delete;
 
   private:
-    friend class TApplicationAccess;
-    friend void SwapBuffers(SDL_Window* dc);
-    TOptions options;
-    TForm* form = nullptr;
-    TClock* clock = nullptr;
-    bool terminated = false;
-    uint64_t frames = 0;
-    TState* state;
+    TOptions RunOptions;
+    TClock* Clock = nullptr;
+    bool TerminateRequested = false;
+    // An exception left the create event (reported by the default error report).
+    bool StartupFailed = false;
+    uint64_t BenchStart = 0; // performance counter when the form was shown
+    std::unique_ptr<TMainLoop> CurrentLoop;
 };
 
 // The one application object of the process.

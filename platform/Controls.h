@@ -76,16 +76,16 @@ class TImage : public TControl {
   public:
     bool AutoSize = false;
     bool Stretch = false;
-    const TPicture& Picture() const { return picture; }
+    const TPicture& Picture() const { return Shown; }
     void SetPicture(TPicture picture);
-    uint64_t PictureVersion() const { return version; }
+    uint64_t PictureVersion() const { return Version; }
 
   protected:
     void Draw() override;
 
   private:
-    TPicture picture;
-    uint64_t version = 0;
+    TPicture Shown;
+    uint64_t Version = 0;
 };
 
 class TMenuItem {
@@ -105,11 +105,13 @@ class TPopupMenu : public TComponent {
     void Clear() { Items.clear(); }
     // Opens the menu at a point of the form's client area at the next frame.
     void Popup(int x, int y);
+    // For the overlay that opens the menu: true once per Popup call; the point last asked for.
+    bool TakePopupRequest();
+    TPoint PopupPoint() const { return PopupAt; }
 
   private:
-    friend class TOverlay;
-    bool popupRequested = false;
-    TPoint popupAt;
+    bool PopupRequested = false;
+    TPoint PopupAt;
 };
 
 enum class TToolButtonStyle { Button, Separator, DropDown };
@@ -123,16 +125,16 @@ class TToolButton : public TControl {
     TToolButtonStyle Style = TToolButtonStyle::Button;
     TPopupMenu* DropdownMenu = nullptr;
     std::function<void()> OnClick;
-    const TPicture& Glyph() const { return glyph; }
+    const TPicture& Glyph() const { return GlyphPicture; }
     void SetGlyph(TPicture picture);
-    uint64_t GlyphVersion() const { return version; }
+    uint64_t GlyphVersion() const { return Version; }
 
   protected:
     void Draw() override;
 
   private:
-    TPicture glyph;
-    uint64_t version = 0;
+    TPicture GlyphPicture;
+    uint64_t Version = 0;
 };
 
 // A row of tool buttons along the top of its parent (Align Top by default), laid out left to

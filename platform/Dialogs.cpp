@@ -1,8 +1,10 @@
+// The open-file dialog: its browser's folder, filter and choice, drawn by the overlay while
+// Execute keeps the main loop running.
 #include "platform/Dialogs.h"
 
 #include "platform/Application.h"
 #include "platform/FileBrowser.h"
-#include "platform/Internal.h"
+#include "platform/MainLoop.h"
 #include "platform/Overlay.h"
 
 #include <algorithm>
@@ -15,12 +17,12 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-TOpenDialogHook& hook() {
+TOpenDialogHook& DialogHook() {
     static TOpenDialogHook h;
     return h;
 }
 
-std::string absoluteFolder(const std::string& folder) {
+std::string AbsoluteFolder(const std::string& folder) {
     std::error_code error;
     fs::path path = fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), error);
     if (error) return folder;
@@ -30,21 +32,21 @@ std::string absoluteFolder(const std::string& folder) {
 } // namespace
 
 void SetOpenDialogHook(TOpenDialogHook h) {
-    hook() = std::move(h);
+    DialogHook() = std::move(h);
 }
 
-TFileBrowser::TFileBrowser(TOpenDialog& d) : dialog(d) {
+TFileBrowser::TFileBrowser(TOpenDialog& d) : Dialog(d) {
     Filters = ParseFilter(d.Filter);
     FilterIndex = d.FilterIndex >= 1 && d.FilterIndex <= static_cast<int>(Filters.size())
                       ? d.FilterIndex - 1
                       : 0;
     const std::string proposed = fs::path(d.FileName).filename().string();
-    std::strncpy(typed, proposed.c_str(), sizeof typed - 1);
+    std::strncpy(Typed, proposed.c_str(), sizeof Typed - 1);
     Enter(d.InitialDir);
 }
 
 void TFileBrowser::Enter(const std::string& folder) {
-    Folder = absoluteFolder(folder);
+    Folder = AbsoluteFolder(folder);
     const std::vector<std::string> masks =
         Filters.empty() ? std::vector<std::string>{} : Filters[FilterIndex].Masks;
     Entries = ListFolder(Folder, masks);
@@ -63,10 +65,10 @@ void TFileBrowser::Choose(const std::string& name) {
     std::error_code error;
     if (fs::is_directory(path, error)) {
         Enter(path.string());
-        typed[0] = 0;
+        Typed[0] = 0;
         return;
     }
-    Result = ApplyDefaultExt(path.lexically_normal().string(), dialog.DefaultExt);
+    Result = ApplyDefaultExt(path.lexically_normal().string(), Dialog.DefaultExt);
     Accepted = Done = true;
 }
 
@@ -82,7 +84,7 @@ void TFileBrowser::Draw(int clientWidth, int clientHeight) {
                             ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(size, ImGuiCond_Appearing);
     bool open = true;
-    const std::string title = (dialog.Title.empty() ? "Open" : dialog.Title) + "###openDialog";
+    const std::string title = (Dialog.Title.empty() ? "Open" : Dialog.Title) + "###openDialog";
     if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         if (ImGui::Button("Up")) Enter((fs::path(Folder) / "..").string());
@@ -98,7 +100,7 @@ void TFileBrowser::Draw(int clientWidth, int clientHeight) {
                 if (ImGui::Selectable(label.c_str(), Selected == static_cast<int>(i),
                                       ImGuiSelectableFlags_AllowDoubleClick)) {
                     Selected = static_cast<int>(i);
-                    if (!entry.Folder) std::strncpy(typed, entry.Name.c_str(), sizeof typed - 1);
+                    if (!entry.Folder) std::strncpy(Typed, entry.Name.c_str(), sizeof Typed - 1);
                     if (ImGui::IsMouseDoubleClicked(0)) chosen = entry.Name;
                 }
                 ImGui::PopID();
@@ -109,8 +111,8 @@ void TFileBrowser::Draw(int clientWidth, int clientHeight) {
         ImGui::TextUnformatted("File name:");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(-1);
-        if (ImGui::InputText("##name", typed, sizeof typed, ImGuiInputTextFlags_EnterReturnsTrue))
-            chosen = typed;
+        if (ImGui::InputText("##name", Typed, sizeof Typed, ImGuiInputTextFlags_EnterReturnsTrue))
+            chosen = Typed;
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted("Files of type:");
         ImGui::SameLine();
@@ -125,7 +127,7 @@ void TFileBrowser::Draw(int clientWidth, int clientHeight) {
             ImGui::EndCombo();
         }
         ImGui::SameLine();
-        if (ImGui::Button("Open", ImVec2(64, 0))) chosen = typed;
+        if (ImGui::Button("Open", ImVec2(64, 0))) chosen = Typed;
         ImGui::SameLine();
         if (ImGui::Button("Cancel", ImVec2(64, 0))) open = false;
         if (!chosen.empty()) Choose(chosen);
@@ -135,16 +137,17 @@ void TFileBrowser::Draw(int clientWidth, int clientHeight) {
 }
 
 bool TOpenDialog::Execute() {
-    if (hook()) return hook()(*this);
+    if (DialogHook()) return DialogHook()(*this);
     TApplication& app = Application();
-    TForm* form = app.MainForm();
-    TOverlay* overlay = TApplicationAccess::State().overlay.get();
-    if (!form || !overlay || !overlay->Usable() || overlay->Browser || !app.Running()) return false;
+    TMainLoop* loop = app.MainLoop();
+    TOverlay* overlay = loop ? loop->Overlay() : nullptr;
+    if (!overlay || !loop->Form() || !overlay->Usable() || overlay->Browser || !app.Running())
+        return false;
     TFileBrowser browser(*this);
     overlay->Browser = &browser;
     while (!browser.Done && app.Running()) {
         app.Step();
-        if (!browser.Done && app.Running()) WaitForWork();
+        if (!browser.Done && app.Running()) loop->WaitForWork();
     }
     overlay->Browser = nullptr;
     if (!browser.Accepted) return false;

@@ -1,18 +1,21 @@
 // Window-system events to the form's events: keys to virtual keys and characters, mouse buttons
 // and wheel notches, and the choice between the form and the controls overlay.
+#include "platform/Events.h"
+
 #include "platform/FileBrowser.h"
 #include "platform/Internal.h"
 #include "platform/Overlay.h"
 #include "platform/System.h"
+#include "platform/WindowSync.h"
 
-#include <SDL.h>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-uint16_t virtualKey(SDL_Keycode key) {
+uint16_t VirtualKey(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint16_t>(key - SDLK_a + 'A');
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint16_t>(key);
     if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<uint16_t>(VK_F1 + (key - SDLK_F1));
@@ -67,7 +70,7 @@ uint16_t virtualKey(SDL_Keycode key) {
 }
 
 // The character a key gives that produces no text event: control characters.
-char controlCharacter(SDL_Keycode key, uint16_t mod) {
+char ControlCharacter(SDL_Keycode key, uint16_t mod) {
     switch (key) {
     case SDLK_ESCAPE:
         return 27;
@@ -86,7 +89,7 @@ char controlCharacter(SDL_Keycode key, uint16_t mod) {
     return 0;
 }
 
-TShiftState shiftOf(uint16_t mod) {
+TShiftState ShiftOf(uint16_t mod) {
     TShiftState shift = 0;
     if (mod & KMOD_SHIFT) shift |= ssShift;
     if (mod & KMOD_CTRL) shift |= ssCtrl;
@@ -94,7 +97,7 @@ TShiftState shiftOf(uint16_t mod) {
     return shift;
 }
 
-bool mouseButton(uint8_t sdlButton, TMouseButton& button, unsigned& bit) {
+bool ButtonOf(uint8_t sdlButton, TMouseButton& button, unsigned& bit) {
     switch (sdlButton) {
     case SDL_BUTTON_LEFT:
         button = mbLeft, bit = ssLeft;
@@ -111,7 +114,7 @@ bool mouseButton(uint8_t sdlButton, TMouseButton& button, unsigned& bit) {
 }
 
 // Code points of UTF-8 text; malformed bytes are skipped.
-std::vector<uint32_t> codePoints(const char* text) {
+std::vector<uint32_t> CodePoints(const char* text) {
     std::vector<uint32_t> points;
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     while (*s) {
@@ -135,135 +138,156 @@ std::vector<uint32_t> codePoints(const char* text) {
 
 } // namespace
 
-void DispatchEvent(TForm& form, const SDL_Event& e) {
-    TApplication::TState& state = TApplicationAccess::State();
-    TOverlay* overlay = state.overlay.get();
-    const bool modal = overlay && overlay->Modal();
-    auto hitsControl = [&](TPoint p) { return overlay && overlay->Hit(form, p); };
-    auto mouseAt = [&](int x, int y) {
-        const TPoint p{x, y};
-        state.mouseClient = p;
-        state.cursor = ClientToScreen(form, p);
-        if (overlay) overlay->MouseMoved(p);
-        return p;
-    };
-    switch (e.type) {
+void TEventRouter::Dispatch(TForm& form, TOverlay* overlay, TWindowSync& sync,
+                            const SDL_Event& event) {
+    switch (event.type) {
     case SDL_QUIT:
         form.Close();
         break;
     case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            form.Close();
-            break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            form.SetClientSize(e.window.data1, e.window.data2);
-            state.appliedBounds = {form.Left, form.Top, form.Width, form.Height};
-            form.Realign();
-            Guarded(form.OnResize);
-            break;
-        case SDL_WINDOWEVENT_MOVED:
-            form.Left = e.window.data1 - FrameLeft;
-            form.Top = e.window.data2 - FrameTop;
-            state.appliedBounds = {form.Left, form.Top, form.Width, form.Height};
-            break;
-        case SDL_WINDOWEVENT_LEAVE:
-            if (overlay) overlay->MouseLeft();
-            break;
-        default:
-            break;
-        }
+        Window(form, overlay, sync, event.window);
         break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const bool down = e.type == SDL_KEYDOWN;
-        const TShiftState shift = shiftOf(e.key.keysym.mod);
-        if (overlay) overlay->Key(e.key.keysym.scancode, down, shift);
-        if (modal) {
-            if (down && e.key.keysym.sym == SDLK_ESCAPE && overlay->Browser)
-                overlay->Browser->Cancel(); // as the dialog's Cancel button
-            break;
-        }
-        uint16_t key = virtualKey(e.key.keysym.sym);
-        if (!down) {
-            if (key && form.OnKeyUp) Guarded([&] { form.OnKeyUp(key, shift); });
-            break;
-        }
-        if (key && form.OnKeyDown) Guarded([&] { form.OnKeyDown(key, shift); });
-        char c = controlCharacter(e.key.keysym.sym, e.key.keysym.mod);
-        if (c && form.OnKeyPress) Guarded([&] { form.OnKeyPress(c); });
+    case SDL_KEYUP:
+        Key(form, overlay, event.key);
         break;
-    }
     case SDL_TEXTINPUT:
-        if (modal) {
-            if (overlay) overlay->Text(e.text.text);
-            break;
-        }
-        for (uint32_t point : codePoints(e.text.text)) {
-            if (point >= 256 || !form.OnKeyPress) continue;
-            char c = static_cast<char>(point);
-            Guarded([&] { form.OnKeyPress(c); });
-        }
+        Text(form, overlay, event.text);
         break;
-    case SDL_MOUSEMOTION: {
-        const TPoint p = mouseAt(e.motion.x, e.motion.y);
-        if (modal) break;
-        if ((state.formButtons || !hitsControl(p)) && form.OnMouseMove)
-            Guarded(
-                [&] { form.OnMouseMove(shiftOf(SDL_GetModState()) | state.buttons, p.X, p.Y); });
+    case SDL_MOUSEMOTION:
+        MouseMotion(form, overlay, event.motion);
         break;
-    }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        TMouseButton button;
-        unsigned bit;
-        if (!mouseButton(e.button.button, button, bit)) break;
-        const TPoint p = mouseAt(e.button.x, e.button.y);
-        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        if (down)
-            state.buttons |= bit;
-        else
-            state.buttons &= ~bit;
-        const TShiftState shift = shiftOf(SDL_GetModState()) | state.buttons;
-        if (down) {
-            if (modal || hitsControl(p)) {
-                overlay->MouseButton(button, true);
-            } else {
-                state.formButtons |= bit;
-                if (form.OnMouseDown) Guarded([&] { form.OnMouseDown(button, shift, p.X, p.Y); });
-            }
-        } else {
-            if (overlay) overlay->MouseButton(button, false);
-            if (state.formButtons & bit) {
-                state.formButtons &= ~bit;
-                if (form.OnMouseUp) Guarded([&] { form.OnMouseUp(button, shift, p.X, p.Y); });
-            }
-        }
+    case SDL_MOUSEBUTTONUP:
+        MouseButton(form, overlay, event.button);
         break;
-    }
-    case SDL_MOUSEWHEEL: {
-        int notches = e.wheel.y;
-        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-        if (notches == 0) break;
-        if (modal || hitsControl(state.mouseClient)) {
-            if (overlay) overlay->Wheel(notches);
-            break;
-        }
-        const TShiftState shift = shiftOf(SDL_GetModState()) | state.buttons;
-        const TPoint at = GetCursorPos();
-        bool handled = false;
-        if (form.OnMouseWheel)
-            Guarded([&] { form.OnMouseWheel(shift, notches * WHEEL_DELTA, at, handled); });
-        if (handled) break;
-        for (int i = 0; i < std::abs(notches); ++i) {
-            bool notchHandled = false;
-            auto& handler = notches < 0 ? form.OnMouseWheelDown : form.OnMouseWheelUp;
-            if (handler) Guarded([&] { handler(shift, at, notchHandled); });
-        }
+    case SDL_MOUSEWHEEL:
+        MouseWheel(form, overlay, event.wheel);
         break;
-    }
     default:
         break;
+    }
+}
+
+TPoint TEventRouter::MouseAt(const TForm& form, TOverlay* overlay, int x, int y) {
+    const TPoint p{x, y};
+    MouseClient = p;
+    VirtualCursor = ClientToScreen(form, p);
+    if (overlay) overlay->MouseMoved(p);
+    return p;
+}
+
+void TEventRouter::Window(TForm& form, TOverlay* overlay, TWindowSync& sync,
+                          const SDL_WindowEvent& e) {
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        form.Close();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        form.SetClientSize(e.data1, e.data2);
+        sync.Took(form);
+        form.Realign();
+        Guarded(form.OnResize);
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        form.Left = e.data1 - FrameLeft;
+        form.Top = e.data2 - FrameTop;
+        sync.Took(form);
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        if (overlay) overlay->MouseLeft();
+        break;
+    default:
+        break;
+    }
+}
+
+void TEventRouter::Key(TForm& form, TOverlay* overlay, const SDL_KeyboardEvent& e) {
+    const bool modal = overlay && overlay->Modal();
+    const bool down = e.type == SDL_KEYDOWN;
+    const TShiftState shift = ShiftOf(e.keysym.mod);
+    if (overlay) overlay->Key(e.keysym.scancode, down, shift);
+    if (modal) {
+        if (down && e.keysym.sym == SDLK_ESCAPE && overlay->Browser)
+            overlay->Browser->Cancel(); // as the dialog's Cancel button
+        return;
+    }
+    uint16_t key = VirtualKey(e.keysym.sym);
+    if (!down) {
+        if (key && form.OnKeyUp) Guarded([&] { form.OnKeyUp(key, shift); });
+        return;
+    }
+    if (key && form.OnKeyDown) Guarded([&] { form.OnKeyDown(key, shift); });
+    char c = ControlCharacter(e.keysym.sym, e.keysym.mod);
+    if (c && form.OnKeyPress) Guarded([&] { form.OnKeyPress(c); });
+}
+
+void TEventRouter::Text(TForm& form, TOverlay* overlay, const SDL_TextInputEvent& e) {
+    if (overlay && overlay->Modal()) {
+        overlay->Text(e.text);
+        return;
+    }
+    for (uint32_t point : CodePoints(e.text)) {
+        if (point >= 256 || !form.OnKeyPress) continue;
+        char c = static_cast<char>(point);
+        Guarded([&] { form.OnKeyPress(c); });
+    }
+}
+
+void TEventRouter::MouseMotion(TForm& form, TOverlay* overlay, const SDL_MouseMotionEvent& e) {
+    const bool modal = overlay && overlay->Modal();
+    const TPoint p = MouseAt(form, overlay, e.x, e.y);
+    if (modal) return;
+    if ((FormButtons || !(overlay && overlay->Hit(form, p))) && form.OnMouseMove)
+        Guarded([&] { form.OnMouseMove(ShiftOf(SDL_GetModState()) | Buttons, p.X, p.Y); });
+}
+
+void TEventRouter::MouseButton(TForm& form, TOverlay* overlay, const SDL_MouseButtonEvent& e) {
+    const bool modal = overlay && overlay->Modal();
+    TMouseButton button;
+    unsigned bit;
+    if (!ButtonOf(e.button, button, bit)) return;
+    const TPoint p = MouseAt(form, overlay, e.x, e.y);
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    if (down)
+        Buttons |= bit;
+    else
+        Buttons &= ~bit;
+    const TShiftState shift = ShiftOf(SDL_GetModState()) | Buttons;
+    if (down) {
+        if (modal || (overlay && overlay->Hit(form, p))) {
+            overlay->MouseButton(button, true);
+        } else {
+            FormButtons |= bit;
+            if (form.OnMouseDown) Guarded([&] { form.OnMouseDown(button, shift, p.X, p.Y); });
+        }
+    } else {
+        if (overlay) overlay->MouseButton(button, false);
+        if (FormButtons & bit) {
+            FormButtons &= ~bit;
+            if (form.OnMouseUp) Guarded([&] { form.OnMouseUp(button, shift, p.X, p.Y); });
+        }
+    }
+}
+
+void TEventRouter::MouseWheel(TForm& form, TOverlay* overlay, const SDL_MouseWheelEvent& e) {
+    int notches = e.y;
+    if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+    if (notches == 0) return;
+    if (overlay && (overlay->Modal() || overlay->Hit(form, MouseClient))) {
+        overlay->Wheel(notches);
+        return;
+    }
+    const TShiftState shift = ShiftOf(SDL_GetModState()) | Buttons;
+    const TPoint at = GetCursorPos();
+    bool handled = false;
+    if (form.OnMouseWheel)
+        Guarded([&] { form.OnMouseWheel(shift, notches * WHEEL_DELTA, at, handled); });
+    if (handled) return;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        bool notchHandled = false;
+        auto& handler = notches < 0 ? form.OnMouseWheelDown : form.OnMouseWheelUp;
+        if (handler) Guarded([&] { handler(shift, at, notchHandled); });
     }
 }
 

@@ -35,8 +35,8 @@ class TFileBrowser {
     int Selected = -1;
 
   private:
-    TOpenDialog& dialog;
-    char typed[1024] = {};
+    TOpenDialog& Dialog;
+    char Typed[1024] = {};
 };
 
 } // namespace platform

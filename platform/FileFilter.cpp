@@ -1,3 +1,4 @@
+// File filters of open-file dialogs: parsing, wildcard masks, folder listings, default extensions.
 #include "platform/FileFilter.h"
 
 #include <algorithm>
@@ -8,13 +9,13 @@
 namespace platform {
 
 namespace {
-std::string trim(const std::string& s) {
+std::string Trim(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-std::vector<std::string> split(const std::string& s, char separator) {
+std::vector<std::string> Split(const std::string& s, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
@@ -26,26 +27,26 @@ std::vector<std::string> split(const std::string& s, char separator) {
     }
 }
 
-char lower(char c) {
+char Lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-bool lessIgnoringCase(const std::string& a, const std::string& b) {
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return lower(x) < lower(y); });
+                                        [](char x, char y) { return Lower(x) < Lower(y); });
 }
 } // namespace
 
 std::vector<TFileFilter> ParseFilter(const std::string& filter) {
     std::vector<TFileFilter> filters;
     if (filter.empty()) return filters;
-    const std::vector<std::string> parts = split(filter, '|');
+    const std::vector<std::string> parts = Split(filter, '|');
     for (size_t i = 0; i < parts.size(); i += 2) {
         TFileFilter f;
-        f.Description = trim(parts[i]);
+        f.Description = Trim(parts[i]);
         if (i + 1 < parts.size())
-            for (const std::string& mask : split(parts[i + 1], ';'))
-                if (std::string m = trim(mask); !m.empty()) f.Masks.push_back(m);
+            for (const std::string& mask : Split(parts[i + 1], ';'))
+                if (std::string m = Trim(mask); !m.empty()) f.Masks.push_back(m);
         if (f.Masks.empty()) f.Masks.push_back("*");
         filters.push_back(std::move(f));
     }
@@ -57,7 +58,7 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
     // Iterative wildcard matching with backtracking to the last '*'.
     size_t n = 0, m = 0, starMask = std::string::npos, starName = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || lower(mask[m]) == lower(name[n]))) {
+        if (m < mask.size() && (mask[m] == '?' || Lower(mask[m]) == Lower(name[n]))) {
             ++n;
             ++m;
         } else if (m < mask.size() && mask[m] == '*') {
@@ -97,7 +98,7 @@ std::vector<TFolderEntry> ListFolder(const std::string& folder,
             files.push_back({name, false});
     }
     auto byName = [](const TFolderEntry& a, const TFolderEntry& b) {
-        return lessIgnoringCase(a.Name, b.Name);
+        return LessIgnoringCase(a.Name, b.Name);
     };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);

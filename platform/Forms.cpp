@@ -1,6 +1,10 @@
+// Forms and the component tree: ownership, placing aligned children, the form's client size and
+// geometry on screen.
 #include "platform/Forms.h"
 
 #include "platform/Internal.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -13,14 +17,14 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 TForm* TControl::Form() const {
     const TControl* control = this;
-    while (control->parent)
-        control = control->parent;
+    while (control->ParentControl)
+        control = control->ParentControl;
     return dynamic_cast<TForm*>(const_cast<TControl*>(control));
 }
 
 TRect TControl::BoundsInForm() const {
     TRect rect{0, 0, Width, Height};
-    for (const TControl* control = this; control->parent; control = control->parent) {
+    for (const TControl* control = this; control->ParentControl; control = control->ParentControl) {
         rect.Left += control->Left;
         rect.Top += control->Top;
     }
@@ -28,23 +32,23 @@ TRect TControl::BoundsInForm() const {
 }
 
 TWinControl::~TWinControl() {
-    controls.clear();
-    while (!components.empty())
-        components.pop_back(); // the last created goes first
+    ChildControls.clear();
+    while (!OwnedComponents.empty())
+        OwnedComponents.pop_back(); // the last created goes first
 }
 
 void TWinControl::Adopt(std::unique_ptr<TComponent> component) {
     if (auto* control = dynamic_cast<TControl*>(component.get())) {
-        control->parent = this;
-        controls.push_back(control);
+        control->ParentControl = this;
+        ChildControls.push_back(control);
     }
-    components.push_back(std::move(component));
+    OwnedComponents.push_back(std::move(component));
 }
 
 void TWinControl::Realign() {
     TRect free{0, 0, ClientWidth(), ClientHeight()};
     auto place = [&](TAlign align) {
-        for (TControl* c : controls) {
+        for (TControl* c : ChildControls) {
             if (c->Align != align || !c->Visible) continue;
             switch (align) {
             case TAlign::Top:
@@ -77,21 +81,17 @@ void TWinControl::Realign() {
     };
     for (TAlign align : {TAlign::Top, TAlign::Bottom, TAlign::Left, TAlign::Right, TAlign::Client})
         place(align);
-    for (TControl* c : controls)
+    for (TControl* c : ChildControls)
         if (auto* container = dynamic_cast<TWinControl*>(c)) container->Realign();
 }
 
 void TWinControl::Draw() {
-    for (TControl* c : controls)
+    for (TControl* c : ChildControls)
         if (c->Visible) c->Draw();
 }
 
 TForm::TForm() {
     SetBounds(0, 0, 648, 514);
-}
-
-TForm::~TForm() {
-    if (window) DetachForm(*this);
 }
 
 void TForm::SetClientSize(int clientWidth, int clientHeight) {
@@ -100,7 +100,20 @@ void TForm::SetClientSize(int clientWidth, int clientHeight) {
 }
 
 void TForm::Close() {
-    closeRequested = true;
+    Closing = true;
+}
+
+void ConstrainSize(TForm& form) {
+    form.Width = std::max(form.Width, form.Constraints.MinWidth);
+    form.Height = std::max(form.Height, form.Constraints.MinHeight);
+}
+
+TPoint ClientToScreen(const TForm& form, TPoint client) {
+    return {form.Left + FrameLeft + client.X, form.Top + FrameTop + client.Y};
+}
+
+TPoint ScreenToClient(const TForm& form, TPoint screen) {
+    return {screen.X - form.Left - FrameLeft, screen.Y - form.Top - FrameTop};
 }
 
 } // namespace platform

@@ -111,19 +111,13 @@ class TComponent {
 };
 
 // A timer: OnTimer fires every Interval ms while Enabled. Changing Enabled or Interval restarts
-// the interval from the time the loop notices the change (at its next pass).
+// the interval from the time the loop notices the change (at its next pass); the loop's timer
+// queue (platform/TimerQueue.h) keeps the schedule.
 class TTimer : public TComponent {
   public:
     int Interval = 1000;
     bool Enabled = true;
     std::function<void()> OnTimer;
-
-  private:
-    friend class TApplication;
-    friend class TApplicationAccess;
-    bool armed = false;
-    int armedInterval = 0;
-    uint64_t due = 0;
 };
 
 // The application's idle event: runs whenever no event waits. Done starts true; a handler that
@@ -148,7 +142,7 @@ class TControl : public TComponent {
     void SetBounds(int left, int top, int width, int height);
     virtual int ClientWidth() const { return Width; }
     virtual int ClientHeight() const { return Height; }
-    TWinControl* Parent() const { return parent; }
+    TWinControl* Parent() const { return ParentControl; }
     TForm* Form() const;
     // The control's rectangle in its form's client area (origin top left).
     TRect BoundsInForm() const;
@@ -158,7 +152,7 @@ class TControl : public TComponent {
     friend class TOverlay;
     // Draws the control with the overlay's toolkit at its place in the form.
     virtual void Draw() {}
-    TWinControl* parent = nullptr;
+    TWinControl* ParentControl = nullptr;
 };
 
 // A control that holds child controls and owns components.
@@ -176,8 +170,8 @@ class TWinControl : public TControl {
         return component;
     }
 
-    const std::vector<TControl*>& Controls() const { return controls; }
-    const std::vector<std::unique_ptr<TComponent>>& Components() const { return components; }
+    const std::vector<TControl*>& Controls() const { return ChildControls; }
+    const std::vector<std::unique_ptr<TComponent>>& Components() const { return OwnedComponents; }
 
     // Places the children whose Align is not None, as the toolkit does: in creation order, top
     // and bottom ones take the full width of what is left, then left and right ones the full
@@ -189,8 +183,8 @@ class TWinControl : public TControl {
 
   private:
     void Adopt(std::unique_ptr<TComponent> component);
-    std::vector<std::unique_ptr<TComponent>> components;
-    std::vector<TControl*> controls;
+    std::vector<std::unique_ptr<TComponent>> OwnedComponents;
+    std::vector<TControl*> ChildControls;
 };
 
 enum class TPosition { Designed, ScreenCenter };
@@ -211,6 +205,8 @@ inline void ReleaseDC(SDL_Window* /*handle*/, SDL_Window* /*dc*/) {}
 // The main form: an SDL window whose client area is the form's client area. Its settings are
 // read when the window is made; Caption, Left/Top and the size are kept in step with the window
 // afterwards (the loop applies changes at its next pass and stores the user's moves and resizes).
+// A form destroyed while the application shows it takes its window with it; its destroy event
+// does not run then (the program's handlers are gone already).
 class TForm : public TWinControl {
   public:
     TForm();
@@ -236,12 +232,22 @@ class TForm : public TWinControl {
 
     // The form's window; null before it exists and after it is destroyed. Its device context
     // for CreateGLContext/ActivateGLContext/SwapBuffers is GetDC(Handle()).
-    SDL_Window* Handle() const { return window; }
-    bool HandleAllocated() const { return window != nullptr; }
+    SDL_Window* Handle() const { return Window; }
+    bool HandleAllocated() const { return Window != nullptr; }
+
+    // Makes the form's window from its settings, as the application does at start (SDL's video
+    // must be up): the size is raised to the constraints, Left/Top become where the window was
+    // placed, and a close asked for earlier is forgotten. Raises std::runtime_error with the
+    // window system's message when no window can be made.
+    void CreateHandle();
+    // Destroys the form's window, as the application does at the end; nothing without one.
+    void DestroyHandle();
 
     // Closes the form as the user's close button does: the loop ends, the destroy event runs and
     // the program exits with status 0.
     void Close();
+    // Close was called (or the user closed the window) since the window was made.
+    bool CloseRequested() const { return Closing; }
 
     std::function<void()> OnCreate;  // the window exists; the program opens its context here
     std::function<void()> OnDestroy; // the window still exists; the program releases its context
@@ -265,10 +271,8 @@ class TForm : public TWinControl {
     std::function<void(TShiftState Shift, TPoint MousePos, bool& Handled)> OnMouseWheelUp;
 
   private:
-    friend class TApplication;
-    friend class TApplicationAccess;
-    SDL_Window* window = nullptr;
-    bool closeRequested = false;
+    SDL_Window* Window = nullptr;
+    bool Closing = false;
 };
 
 } // namespace platform

@@ -1,3 +1,5 @@
+// Message boxes: the window system's box on a display, a line on stderr off-screen, a record
+// while a test captures them.
 #include "platform/MessageBox.h"
 
 #include <SDL.h>
@@ -6,31 +8,31 @@
 namespace platform {
 
 namespace {
-TMessageBoxCapture* capture = nullptr;
-bool offscreen = false;
+TMessageBoxCapture* ActiveCapture = nullptr;
+bool Offscreen = false;
 
-std::string& title() {
+std::string& TitleText() {
     static std::string text;
     return text;
 }
 } // namespace
 
 void SetMessageBoxTitle(const std::string& text) {
-    title() = text;
+    TitleText() = text;
 }
 const std::string& MessageBoxTitle() {
-    return title();
+    return TitleText();
 }
 void SetMessageBoxesOffscreen(bool value) {
-    offscreen = value;
+    Offscreen = value;
 }
 
 void MessageBox(const std::string& text, const std::string& caption) {
-    if (capture) {
-        capture->Boxes.push_back({caption, text});
+    if (ActiveCapture) {
+        ActiveCapture->Boxes.push_back({caption, text});
         return;
     }
-    if (!offscreen) {
+    if (!Offscreen) {
         SDL_Window* parent = SDL_GL_GetCurrentWindow();
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(),
                                      parent) == 0)
@@ -44,14 +46,14 @@ void MessageBox(const std::string& text, const std::string& caption) {
 }
 
 void ShowMessage(const std::string& text) {
-    MessageBox(text, title());
+    MessageBox(text, TitleText());
 }
 
-TMessageBoxCapture::TMessageBoxCapture() : previous(capture) {
-    capture = this;
+TMessageBoxCapture::TMessageBoxCapture() : Previous(ActiveCapture) {
+    ActiveCapture = this;
 }
 TMessageBoxCapture::~TMessageBoxCapture() {
-    capture = previous;
+    ActiveCapture = Previous;
 }
 
 } // namespace platform

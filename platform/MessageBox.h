@@ -39,7 +39,7 @@ class TMessageBoxCapture {
     std::vector<TMessageBoxRecord> Boxes;
 
   private:
-    TMessageBoxCapture* previous;
+    TMessageBoxCapture* Previous;
 };
 
 } // namespace platform

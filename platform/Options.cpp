@@ -1,3 +1,4 @@
+// Parsing the common command-line options.
 #include "platform/Options.h"
 
 #include <charconv>
@@ -5,8 +6,14 @@
 
 namespace platform {
 
+std::string ProgramName(int argc, const char* const* argv) {
+    std::string name = argc > 0 && argv && argv[0] ? argv[0] : "program";
+    return name.substr(name.find_last_of('/') + 1);
+}
+
 TOptions ParseOptions(int argc, const char* const* argv) {
     TOptions options;
+    options.Program = ProgramName(argc, argv);
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

@@ -15,7 +15,8 @@
 namespace platform {
 
 struct TOptions {
-    int Frames = 0; // 0: run until the user closes the window
+    std::string Program; // the program's name: argv[0] without its folder
+    int Frames = 0;      // 0: run until the user closes the window
     std::string Screenshot;
     bool Offscreen = false;
     bool Bench = false;
@@ -28,8 +29,12 @@ class EOptionError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parses argv[1 .. argc-1]. Raises EOptionError for an unknown option, a missing or malformed
-// value ("--frames x", "--frames 0") or a screenshot name that does not end in ".png".
+// The program's name from argv[0], without its folder ("program" when there is none).
+std::string ProgramName(int argc, const char* const* argv);
+
+// Parses argv[1 .. argc-1] (the name from argv[0]). Raises EOptionError for an unknown option, a
+// missing or malformed value ("--frames x", "--frames 0") or a screenshot name that does not end in
+// ".png".
 TOptions ParseOptions(int argc, const char* const* argv);
 
 } // namespace platform

@@ -1,7 +1,9 @@
+// The controls overlay: its ImGui and GL contexts, the input it is given and one frame of
+// controls, pop-up menus and the open-file dialog.
 #include "platform/Overlay.h"
-#include "platform/Internal.h"
 
 #include "platform/FileBrowser.h"
+#include "platform/Internal.h"
 #include "platform/OverlayRenderer.h"
 #include "render/OpenGL.h"
 
@@ -10,36 +12,36 @@
 
 namespace platform {
 
-TOverlay* TOverlay::current = nullptr;
+TOverlay* TOverlay::Drawing = nullptr;
 
 namespace {
 // Restores the thread's current GL context when it leaves scope.
 class TKeepCurrent {
   public:
-    TKeepCurrent() : window(SDL_GL_GetCurrentWindow()), context(SDL_GL_GetCurrentContext()) {}
-    ~TKeepCurrent() { SDL_GL_MakeCurrent(window, context); }
+    TKeepCurrent() : Window(SDL_GL_GetCurrentWindow()), Context(SDL_GL_GetCurrentContext()) {}
+    ~TKeepCurrent() { SDL_GL_MakeCurrent(Window, Context); }
 
   private:
-    SDL_Window* window;
-    SDL_GLContext context;
+    SDL_Window* Window;
+    SDL_GLContext Context;
 };
 
-bool anyDrawn(const TWinControl& control) {
+bool AnyDrawn(const TWinControl& control) {
     for (const TControl* c : control.Controls()) {
         if (!c->Visible) continue;
         const auto* panel = dynamic_cast<const TPanel*>(c);
         if (!panel || !panel->GLSurface) return true;
-        if (anyDrawn(*panel)) return true;
+        if (AnyDrawn(*panel)) return true;
     }
     return false;
 }
 
-bool hit(const TWinControl& control, TPoint p) {
+bool HitControl(const TWinControl& control, TPoint p) {
     for (const TControl* c : control.Controls()) {
         if (!c->Visible) continue;
         const auto* panel = dynamic_cast<const TPanel*>(c);
         if (panel && panel->GLSurface) {
-            if (hit(*panel, p)) return true;
+            if (HitControl(*panel, p)) return true;
         } else if (c->BoundsInForm().Contains(p)) {
             return true;
         }
@@ -48,17 +50,17 @@ bool hit(const TWinControl& control, TPoint p) {
 }
 } // namespace
 
-TOverlay::TOverlay(SDL_Window* w) : window(w) {
+TOverlay::TOverlay(SDL_Window* window) : Window(window) {
     if (!GLBindingLoaded()) InitGLBinding();
     {
         TKeepCurrent keep;
-        if (GLBindingLoaded()) context = SDL_GL_CreateContext(window);
-        if (context) {
+        if (GLBindingLoaded()) Context = SDL_GL_CreateContext(window);
+        if (Context) {
             // Rendering goes to the back buffer the program's context draws into.
             gl::DrawBuffer(GL_BACK);
         }
-        imgui = ImGui::CreateContext();
-        ImGui::SetCurrentContext(imgui);
+        GuiContext = ImGui::CreateContext();
+        ImGui::SetCurrentContext(GuiContext);
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr; // no files are written
         io.LogFilename = nullptr;
@@ -104,30 +106,30 @@ TOverlay::TOverlay(SDL_Window* w) : window(w) {
         style.Colors[ImGuiCol_HeaderActive] = rgb(153, 201, 239);
         style.Colors[ImGuiCol_PopupBg] = rgb(242, 242, 242);
         style.Colors[ImGuiCol_WindowBg] = rgb(240, 240, 240);
-        if (context) {
+        if (Context) {
             unsigned char* pixels = nullptr;
             int width = 0, height = 0;
             io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-            fontTexture = CreateOverlayTexture(width, height, pixels);
-            io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture)));
+            FontTexture = CreateOverlayTexture(width, height, pixels);
+            io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(FontTexture)));
         }
     }
 }
 
 TOverlay::~TOverlay() {
-    if (context) {
+    if (Context) {
         TKeepCurrent keep;
-        if (SDL_GL_MakeCurrent(window, context) == 0) {
-            for (auto& [owner, texture] : textures)
+        if (SDL_GL_MakeCurrent(Window, Context) == 0) {
+            for (auto& [owner, texture] : Textures)
                 DeleteOverlayTexture(texture.Name);
-            DeleteOverlayTexture(fontTexture);
+            DeleteOverlayTexture(FontTexture);
         }
     }
-    if (context) {
-        if (SDL_GL_GetCurrentContext() == context) SDL_GL_MakeCurrent(window, nullptr);
-        SDL_GL_DeleteContext(context);
+    if (Context) {
+        if (SDL_GL_GetCurrentContext() == Context) SDL_GL_MakeCurrent(Window, nullptr);
+        SDL_GL_DeleteContext(Context);
     }
-    ImGui::DestroyContext(imgui);
+    ImGui::DestroyContext(GuiContext);
 }
 
 void TOverlay::MouseMoved(TPoint client) {
@@ -140,8 +142,8 @@ void TOverlay::MouseLeft() {
 
 void TOverlay::MouseButton(TMouseButton button, bool isDown) {
     const int i = button == mbLeft ? 0 : button == mbRight ? 1 : 2;
-    down[i] = isDown;
-    if (isDown) pressed[i] = true;
+    ButtonDown[i] = isDown;
+    if (isDown) ButtonPressed[i] = true;
 }
 
 void TOverlay::Wheel(int notches) {
@@ -166,25 +168,31 @@ bool TOverlay::Modal() const {
 }
 
 bool TOverlay::Hit(const TForm& form, TPoint client) const {
-    return hit(form, client);
+    return HitControl(form, client);
 }
 
 bool TOverlay::HasContent(const TForm& form) const {
-    return Browser != nullptr || anyDrawn(form) || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
+    return Browser != nullptr || AnyDrawn(form) || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
+}
+
+double TOverlay::Tick(uint64_t now) {
+    const double seconds = static_cast<double>(now - LastTime) / 1000.0;
+    LastTime = now;
+    return seconds;
 }
 
 bool TOverlay::MakeCurrent() {
-    return context && SDL_GL_MakeCurrent(window, context) == 0;
+    return Context && SDL_GL_MakeCurrent(Window, Context) == 0;
 }
 
 std::vector<std::function<void()>> TOverlay::TakeQueued() {
     std::vector<std::function<void()>> taken;
-    taken.swap(queued);
+    taken.swap(Queued);
     return taken;
 }
 
 void* TOverlay::Texture(const void* owner, uint64_t version, const TPicture& picture) {
-    TTexture& texture = textures[owner];
+    TTexture& texture = Textures[owner];
     if (!texture.Name || texture.Version != version) {
         DeleteOverlayTexture(texture.Name);
         const size_t expected = static_cast<size_t>(picture.Width) * picture.Height * 4;
@@ -198,16 +206,13 @@ void* TOverlay::Texture(const void* owner, uint64_t version, const TPicture& pic
     return reinterpret_cast<void*>(static_cast<intptr_t>(texture.Name));
 }
 
-void TOverlay::drawPopups(TWinControl& root) {
-    forEach<TPopupMenu>(root, [this](TPopupMenu& menu) {
+void TOverlay::DrawPopups(TWinControl& root) {
+    ForEach<TPopupMenu>(root, [this](TPopupMenu& menu) {
         ImGui::PushID(&menu);
-        if (menu.popupRequested) {
-            ImGui::OpenPopup("##menu");
-            menu.popupRequested = false;
-        }
-        ImGui::SetNextWindowPos(
-            ImVec2(static_cast<float>(menu.popupAt.X), static_cast<float>(menu.popupAt.Y)),
-            ImGuiCond_Appearing);
+        if (menu.TakePopupRequest()) ImGui::OpenPopup("##menu");
+        const TPoint at = menu.PopupPoint();
+        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(at.X), static_cast<float>(at.Y)),
+                                ImGuiCond_Appearing);
         if (ImGui::BeginPopup("##menu")) {
             for (size_t i = 0; i < menu.Items.size(); ++i) {
                 TMenuItem* item = menu.Items[i].get();
@@ -225,19 +230,19 @@ void TOverlay::drawPopups(TWinControl& root) {
 }
 
 void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
-    ImGui::SetCurrentContext(imgui);
-    current = this;
+    ImGui::SetCurrentContext(GuiContext);
+    Drawing = this;
     ImGuiIO& io = ImGui::GetIO();
     const int width = std::max(form.ClientWidth(), 1), height = std::max(form.ClientHeight(), 1);
     io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     io.DeltaTime = static_cast<float>(std::max(deltaSeconds, 0.001));
     for (int i = 0; i < 3; ++i)
-        io.MouseDown[i] = down[i] || pressed[i];
-    for (auto& [owner, texture] : textures)
+        io.MouseDown[i] = ButtonDown[i] || ButtonPressed[i];
+    for (auto& [owner, texture] : Textures)
         texture.Used = false;
 
     ImGui::NewFrame();
-    for (bool& p : pressed)
+    for (bool& p : ButtonPressed)
         p = false;
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
@@ -251,22 +256,22 @@ void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
     ImGui::PopStyleVar(2);
     for (TControl* control : form.Controls())
         if (control->Visible) control->Draw();
-    drawPopups(form);
+    DrawPopups(form);
     ImGui::End();
     if (Browser) Browser->Draw(width, height);
     ImGui::Render();
 
     if (clear) ClearOverlay(width, height, form.Color.R, form.Color.G, form.Color.B);
     RenderOverlayDrawData(ImGui::GetDrawData());
-    for (auto it = textures.begin(); it != textures.end();) {
+    for (auto it = Textures.begin(); it != Textures.end();) {
         if (it->second.Used) {
             ++it;
         } else {
             DeleteOverlayTexture(it->second.Name);
-            it = textures.erase(it);
+            it = Textures.erase(it);
         }
     }
-    current = nullptr;
+    Drawing = nullptr;
 }
 
 } // namespace platform

@@ -28,9 +28,9 @@ class TOverlay {
     TOverlay& operator=(const TOverlay&) = delete;
 
     // False when no GL context could be made for it (nothing is drawn then).
-    bool Usable() const { return context != nullptr; }
+    bool Usable() const { return Context != nullptr; }
     // The overlay that is drawing now, for the controls' Draw.
-    static TOverlay* Current() { return current; }
+    static TOverlay* Current() { return Drawing; }
 
     // Input. Positions are client coordinates.
     void MouseMoved(TPoint client);
@@ -49,12 +49,15 @@ class TOverlay {
 
     // Makes the overlay's context current on the window (the caller restores the previous one).
     bool MakeCurrent();
+    // The time of the frame being shown (ms on the application's clock); returns the seconds
+    // since the previous one, by which the controls' timing (hints, double clicks) advances.
+    double Tick(uint64_t now);
     // Draws the controls over the back buffer, with the overlay's context current; clear paints
     // the form's colour first.
     void Draw(TForm& form, double deltaSeconds, bool clear);
 
     // For controls while drawing: a click to deliver after the frame, and picture textures.
-    void Queue(std::function<void()> action) { queued.push_back(std::move(action)); }
+    void Queue(std::function<void()> action) { Queued.push_back(std::move(action)); }
     std::vector<std::function<void()>> TakeQueued();
     void* Texture(const void* owner, uint64_t version, const TPicture& picture);
 
@@ -62,21 +65,22 @@ class TOverlay {
     TFileBrowser* Browser = nullptr;
 
   private:
-    void drawPopups(TWinControl& control);
-    SDL_Window* window;
-    SDL_GLContext context = nullptr;
-    ImGuiContext* imgui = nullptr;
-    unsigned fontTexture = 0;
+    void DrawPopups(TWinControl& control);
+    SDL_Window* Window;
+    SDL_GLContext Context = nullptr;
+    ImGuiContext* GuiContext = nullptr;
+    unsigned FontTexture = 0;
     struct TTexture {
         unsigned Name = 0;
         uint64_t Version = 0;
         bool Used = false;
     };
-    std::map<const void*, TTexture> textures;
-    std::vector<std::function<void()>> queued;
+    std::map<const void*, TTexture> Textures;
+    std::vector<std::function<void()>> Queued;
     // Buttons pressed since the last frame: a press and release between two frames still counts.
-    bool down[3] = {}, pressed[3] = {};
-    static TOverlay* current;
+    bool ButtonDown[3] = {}, ButtonPressed[3] = {};
+    uint64_t LastTime = 0; // of the last frame shown
+    static TOverlay* Drawing;
 };
 
 } // namespace platform

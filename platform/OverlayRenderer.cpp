@@ -1,3 +1,4 @@
+// The overlay's geometry and textures through the run-time GL binding.
 #include "platform/OverlayRenderer.h"
 
 #include "render/OpenGL.h"
@@ -9,7 +10,7 @@
 namespace platform {
 
 namespace {
-void setupRenderState(ImDrawData* drawData, int fbWidth, int fbHeight) {
+void SetupRenderState(ImDrawData* drawData, int fbWidth, int fbHeight) {
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl::Disable(GL_CULL_FACE);
@@ -55,7 +56,7 @@ void RenderOverlayDrawData(ImDrawData* drawData) {
     gl::GetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &lastTexEnvMode);
     gl::PushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
 
-    setupRenderState(drawData, fbWidth, fbHeight);
+    SetupRenderState(drawData, fbWidth, fbHeight);
     const ImVec2 clipOff = drawData->DisplayPos;
     const ImVec2 clipScale = drawData->FramebufferScale;
     for (int n = 0; n < drawData->CmdListsCount; ++n) {
@@ -69,7 +70,7 @@ void RenderOverlayDrawData(ImDrawData* drawData) {
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback) {
                 if (cmd.UserCallback == ImDrawCallback_ResetRenderState)
-                    setupRenderState(drawData, fbWidth, fbHeight);
+                    SetupRenderState(drawData, fbWidth, fbHeight);
                 else
                     cmd.UserCallback(list, &cmd);
                 continue;

@@ -1,3 +1,4 @@
+// Writing a frame as a PNG file with libpng.
 #include "platform/Screenshot.h"
 
 #include <cerrno>

@@ -1,7 +1,11 @@
+// The window system's services besides forms: clipboard, cursor (a virtual one off-screen),
+// the program's folder, the counter, the swap interval and text files as lines.
 #include "platform/System.h"
 
 #include "platform/Application.h"
 #include "platform/Internal.h"
+#include "platform/MainLoop.h"
+#include "platform/Video.h"
 
 #include "render/FileBytes.h"
 
@@ -23,7 +27,10 @@ std::string GetClipboardText() {
 }
 
 TPoint GetCursorPos() {
-    if (OffscreenDriver()) return TApplicationAccess::State().cursor;
+    if (OffscreenDriver()) {
+        const TMainLoop* loop = Application().MainLoop();
+        return loop ? loop->Events().Cursor() : TPoint{};
+    }
     TPoint p;
     SDL_GetGlobalMouseState(&p.X, &p.Y);
     return p;
@@ -34,9 +41,11 @@ void SetCursorPos(int x, int y) {
         SDL_WarpMouseGlobal(x, y);
         return;
     }
-    TApplicationAccess::State().cursor = {x, y};
+    TMainLoop* loop = Application().MainLoop();
+    if (!loop) return;
+    loop->Events().MoveCursor({x, y});
     // The window system reports the move to the window under the cursor, as a real one does.
-    TForm* form = Application().MainForm();
+    TForm* form = loop->Form();
     if (!form || !form->Handle()) return;
     const TPoint client = ScreenToClient(*form, {x, y});
     SDL_Event event{};
