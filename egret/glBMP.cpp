@@ -18,7 +18,7 @@ namespace {
 constexpr uint8_t TGATrueColor = 2;
 
 // The bytes of a file; nothing when it does not exist.
-std::optional<std::vector<uint8_t>> readFile(const std::string& fileName) {
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& fileName) {
     std::error_code error;
     if (!std::filesystem::exists(fileName, error)) return std::nullopt;
     std::FILE* file = std::fopen(fileName.c_str(), "rb");
@@ -36,11 +36,11 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& fileName) {
 }
 
 // A little-endian word as the four bytes of a colour-table entry.
-TRGBQuad quad(uint32_t word) {
+TRGBQuad Quad(uint32_t word) {
     return {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
 }
 
-std::string lowerCase(std::string text) {
+std::string LowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -67,7 +67,7 @@ TGLBMP::~TGLBMP() {
 
 bool TGLBMP::LoadImage(const std::string& FileName) {
     FreeImage();
-    const std::string extension = lowerCase(std::filesystem::path(FileName).extension().string());
+    const std::string extension = LowerCase(std::filesystem::path(FileName).extension().string());
     if (extension == ".bmp") return LoadBMP(FileName);
     if (extension == ".jpg") return LoadJPG(FileName);
     if (extension == ".tga") return LoadTGA(FileName);
@@ -76,19 +76,19 @@ bool TGLBMP::LoadImage(const std::string& FileName) {
 
 bool TGLBMP::LoadBMP(const std::string& FileName) {
     FreeImage();
-    const auto bytes = readFile(FileName);
+    const auto bytes = ReadFile(FileName);
     return bytes && LoadBMPData(*bytes);
 }
 
 bool TGLBMP::LoadJPG(const std::string& FileName) {
     FreeImage();
-    const auto bytes = readFile(FileName);
+    const auto bytes = ReadFile(FileName);
     return bytes && LoadJPGData(*bytes);
 }
 
 bool TGLBMP::LoadTGA(const std::string& FileName) {
     FreeImage();
-    const auto bytes = readFile(FileName);
+    const auto bytes = ReadFile(FileName);
     return bytes && LoadTGAData(*bytes);
 }
 
@@ -100,10 +100,10 @@ bool TGLBMP::LoadBMPData(std::span<const uint8_t> Bytes) {
     Palette = {};
     if (details.BitCount == 16)
         for (size_t i = 0; i < details.Masks.size(); ++i)
-            Palette[i] = quad(details.Masks[i]);
+            Palette[i] = Quad(details.Masks[i]);
     else
         for (size_t i = 0; i < details.ColourCount; ++i)
-            Palette[i] = quad(details.Colours[i]);
+            Palette[i] = Quad(details.Colours[i]);
     switch (image.Error) {
     case TDecodeError::None:
         break;

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-static void runFile(const std::filesystem::path& file) {
+static void RunFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
@@ -29,11 +29,11 @@ int main(int argc, char** argv) {
         if (std::filesystem::is_directory(arg)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
                 if (entry.is_regular_file()) {
-                    runFile(entry.path());
+                    RunFile(entry.path());
                     ++count;
                 }
         } else if (std::filesystem::exists(arg)) {
-            runFile(arg);
+            RunFile(arg);
             ++count;
         }
     }

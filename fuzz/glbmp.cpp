@@ -8,7 +8,7 @@
 
 namespace {
 
-void check(const TGLBMP& image, bool loaded) {
+void Check(const TGLBMP& image, bool loaded) {
     if (loaded && (image.Width <= 0 || image.Height <= 0 || image.BitsPerPixel != 32 ||
                    image.Data.size() != static_cast<size_t>(image.Width) * image.Height * 4))
         std::abort();
@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
     TGLBMP image;
     try {
-        check(image, image.LoadBMPData(bytes));
+        Check(image, image.LoadBMPData(bytes));
     } catch (const EInOutError&) {
         if (!image.Data.empty()) std::abort();
     }
-    check(image, image.LoadTGAData(bytes));
-    check(image, image.LoadJPGData(bytes));
+    Check(image, image.LoadTGAData(bytes));
+    Check(image, image.LoadJPGData(bytes));
     return 0;
 }

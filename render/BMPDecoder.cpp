@@ -19,7 +19,7 @@ constexpr uint32_t CompressionNone = 0; // BI_RGB
 constexpr uint32_t CompressionBitFields = 3;
 constexpr uint32_t OpaqueBlack = 0xFF000000;
 
-TDecodedImage failure(TDecodeError error) {
+TDecodedImage Failure(TDecodeError error) {
     TDecodedImage image;
     image.Error = error;
     return image;
@@ -42,7 +42,7 @@ struct THeaders {
     }
 };
 
-bool readHeaders(TByteReader& reader, THeaders& h) {
+bool ReadHeaders(TByteReader& reader, THeaders& h) {
     return reader.ReadU8(h.MagicB) && reader.ReadU8(h.MagicM) && reader.ReadU32LE(h.FileSize) &&
            reader.ReadU32LE(h.Reserved) && reader.ReadU32LE(h.OffBits) &&
            reader.ReadU32LE(h.InfoSize) && reader.ReadI32LE(h.Width) &&
@@ -54,11 +54,11 @@ bool readHeaders(TByteReader& reader, THeaders& h) {
 }
 
 // Destination row of stored row `stored`: bottom row first whatever the file's order.
-size_t outputRow(const THeaders& h, size_t stored) {
+size_t OutputRow(const THeaders& h, size_t stored) {
     return h.TopDown() ? static_cast<size_t>(h.Rows()) - 1 - stored : stored;
 }
 
-uint32_t rgbaFromBGRWord(uint32_t bgr) {
+uint32_t RGBAFromBGRWord(uint32_t bgr) {
     return (bgr >> 16 & 0xFF) | (bgr & 0xFF00) | (bgr & 0xFF) << 16 | OpaqueBlack;
 }
 
@@ -72,7 +72,7 @@ struct TChannel {
 };
 
 // One stored row of `width` pixels into R G B A words.
-void convertRow(uint16_t bitCount, const uint8_t* src, uint32_t* dst, size_t width,
+void ConvertRow(uint16_t bitCount, const uint8_t* src, uint32_t* dst, size_t width,
                 const uint32_t* palette, const TChannel* channels) {
     switch (bitCount) {
     case 4:
@@ -129,23 +129,23 @@ uint8_t ExpandChannel(uint32_t a, int bits) {
 TDecodedImage DecodeBMP(std::span<const uint8_t> bytes) {
     TByteReader reader(bytes);
     THeaders h;
-    if (!readHeaders(reader, h)) return failure(TDecodeError::ShortHeader);
+    if (!ReadHeaders(reader, h)) return Failure(TDecodeError::ShortHeader);
     if (!h.IsBitmap() || h.InfoSize < InfoHeaderSize || h.BitCount != 24 ||
         h.Compression != CompressionNone)
-        return failure(TDecodeError::UnsupportedFormat);
-    if (!h.SizeUsable()) return failure(TDecodeError::BadSize);
+        return Failure(TDecodeError::UnsupportedFormat);
+    if (!h.SizeUsable()) return Failure(TDecodeError::BadSize);
 
     // The rest of a larger info header, then the colour table, which a 24-bit bitmap does not use.
     if (!reader.Seek(uint64_t{FileHeaderSize} + h.InfoSize))
-        return failure(TDecodeError::ShortHeader);
-    if (!reader.Skip(uint64_t{h.ClrUsed} * 4)) return failure(TDecodeError::ShortPalette);
+        return Failure(TDecodeError::ShortHeader);
+    if (!reader.Skip(uint64_t{h.ClrUsed} * 4)) return Failure(TDecodeError::ShortPalette);
 
     // Every row is padded to a multiple of 4 bytes; the padding after the last row may be missing.
     const size_t width = static_cast<size_t>(h.Width), rows = static_cast<size_t>(h.Rows());
     const size_t rowBytes = width * 3;
     const size_t stride = (rowBytes + 3) & ~size_t{3};
     std::span<const uint8_t> data;
-    if (!reader.Take(stride * (rows - 1) + rowBytes, data)) return failure(TDecodeError::ShortData);
+    if (!reader.Take(stride * (rows - 1) + rowBytes, data)) return Failure(TDecodeError::ShortData);
 
     TDecodedImage image;
     image.Width = h.Width;
@@ -153,7 +153,7 @@ TDecodedImage DecodeBMP(std::span<const uint8_t> bytes) {
     image.Format = TPixelFormat::RGB;
     image.Pixels.resize(rowBytes * rows);
     for (size_t stored = 0; stored < rows; ++stored)
-        CopySwapRB3(image.Pixels.data() + outputRow(h, stored) * rowBytes,
+        CopySwapRB3(image.Pixels.data() + OutputRow(h, stored) * rowBytes,
                     data.data() + stored * stride, width);
     return image;
 }
@@ -165,16 +165,16 @@ TDecodedImage DecodeBMPRGBA(std::span<const uint8_t> bytes, TBMPDetails* details
 
     TByteReader reader(bytes);
     THeaders h;
-    if (!readHeaders(reader, h)) return failure(TDecodeError::ShortHeader);
+    if (!ReadHeaders(reader, h)) return Failure(TDecodeError::ShortHeader);
     if (!h.IsBitmap() || h.InfoSize == CoreHeaderSize || h.InfoSize < InfoHeaderSize)
-        return failure(TDecodeError::UnsupportedFormat);
+        return Failure(TDecodeError::UnsupportedFormat);
     d.BitCount = h.BitCount;
     d.SizeImage = h.SizeImage;
     const uint16_t bits = h.BitCount;
     if ((bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) ||
         (h.Compression != CompressionNone && h.Compression != CompressionBitFields))
-        return failure(TDecodeError::UnsupportedFormat);
-    if (!h.SizeUsable()) return failure(TDecodeError::BadSize);
+        return Failure(TDecodeError::UnsupportedFormat);
+    if (!h.SizeUsable()) return Failure(TDecodeError::BadSize);
     const size_t width = static_cast<size_t>(h.Width), rows = static_cast<size_t>(h.Rows());
     d.RowSize = static_cast<uint32_t>((bits * width + 31) / 32 * 4);
 
@@ -183,7 +183,7 @@ TDecodedImage DecodeBMPRGBA(std::span<const uint8_t> bytes, TBMPDetails* details
             // Directly after the 40 header bytes; a larger header holds them at the same place.
             if (!(reader.ReadU32LE(d.Masks[0]) && reader.ReadU32LE(d.Masks[1]) &&
                   reader.ReadU32LE(d.Masks[2])))
-                return failure(TDecodeError::ShortHeader);
+                return Failure(TDecodeError::ShortHeader);
         } else {
             d.Masks = {0x7C00, 0x03E0, 0x001F};
         }
@@ -193,21 +193,21 @@ TDecodedImage DecodeBMPRGBA(std::span<const uint8_t> bytes, TBMPDetails* details
     std::fill(std::begin(palette), std::end(palette), OpaqueBlack);
     if (bits < 16) {
         if (!reader.Seek(uint64_t{FileHeaderSize} + h.InfoSize))
-            return failure(TDecodeError::ShortHeader);
+            return Failure(TDecodeError::ShortHeader);
         const uint32_t count = h.ClrUsed == 0 ? 1u << bits : std::min<uint32_t>(h.ClrUsed, 256);
         std::span<const uint8_t> table;
-        if (!reader.Take(uint64_t{count} * 4, table)) return failure(TDecodeError::ShortPalette);
+        if (!reader.Take(uint64_t{count} * 4, table)) return Failure(TDecodeError::ShortPalette);
         std::memcpy(d.Colours.data(), table.data(), table.size());
         d.ColourCount = count;
         for (uint32_t i = 0; i < count; ++i)
-            palette[i] = rgbaFromBGRWord(d.Colours[i]);
+            palette[i] = RGBAFromBGRWord(d.Colours[i]);
     }
 
     // Only the bytes the last row's pixels take need be there, not its padding.
     const size_t lastRowBytes = (bits * width + 7) / 8;
     std::span<const uint8_t> data;
     if (!reader.Seek(h.OffBits) || !reader.Take(d.RowSize * (rows - 1) + lastRowBytes, data))
-        return failure(TDecodeError::ShortData);
+        return Failure(TDecodeError::ShortData);
 
     const TChannel channels[3] = {TChannel(d.Masks[0]), TChannel(d.Masks[1]), TChannel(d.Masks[2])};
     TDecodedImage image;
@@ -217,8 +217,8 @@ TDecodedImage DecodeBMPRGBA(std::span<const uint8_t> bytes, TBMPDetails* details
     image.Pixels.resize(width * rows * 4);
     std::vector<uint32_t> row(width);
     for (size_t stored = 0; stored < rows; ++stored) {
-        convertRow(bits, data.data() + stored * d.RowSize, row.data(), width, palette, channels);
-        std::memcpy(image.Pixels.data() + outputRow(h, stored) * width * 4, row.data(), width * 4);
+        ConvertRow(bits, data.data() + stored * d.RowSize, row.data(), width, palette, channels);
+        std::memcpy(image.Pixels.data() + OutputRow(h, stored) * width * 4, row.data(), width * 4);
     }
     return image;
 }

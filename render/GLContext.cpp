@@ -12,11 +12,11 @@
 #include <vector>
 
 namespace {
-thread_local int activationDepth = 0;
-thread_local int lastPixelFormat = 0;
+thread_local int ActivationDepth = 0;
+thread_local int LastPixelFormat = 0;
 
-std::mutex activeLock;
-std::vector<HGLRC>& activeContexts() {
+std::mutex ActiveLock;
+std::vector<HGLRC>& ActiveContexts() {
     static std::vector<HGLRC> list;
     return list;
 }
@@ -25,7 +25,7 @@ const char* const PixelFormatKey = "birds.pixelformat";
 
 // The pixel-format number: the obtained configuration in a small mixed-radix number, never 0,
 // so that equal configurations have equal numbers and the description can be read back from it.
-int formatId(const TPixelFormatDescription& d) {
+int FormatId(const TPixelFormatDescription& d) {
     int id = 1 + d.ColorBits / 8;
     id = id * 8 + d.AlphaBits / 8;
     id = id * 8 + d.DepthBits / 8;
@@ -35,7 +35,7 @@ int formatId(const TPixelFormatDescription& d) {
     return id * 2 + (d.Stereo ? 1 : 0);
 }
 
-TPixelFormatDescription describeId(int id) {
+TPixelFormatDescription DescribeId(int id) {
     TPixelFormatDescription d;
     if (id <= 0) return d;
     d.Stereo = id % 2;
@@ -54,46 +54,46 @@ TPixelFormatDescription describeId(int id) {
     return d;
 }
 
-struct Request {
-    int red, green, blue, alpha, depth, stencil, accum;
-    bool doubleBuffered, stereo;
+struct TRequest {
+    int Red, Green, Blue, Alpha, Depth, Stencil, Accum;
+    bool DoubleBuffered, Stereo;
 };
 
-void applyRequest(const Request& r) {
+void ApplyRequest(const TRequest& r) {
     SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, r.red);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, r.green);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, r.blue);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, r.alpha);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, r.depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, r.stencil);
-    const int accumChannel = r.accum / 4;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, r.Red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, r.Green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, r.Blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, r.Alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, r.Depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, r.Stencil);
+    const int accumChannel = r.Accum / 4;
     SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accumChannel);
     SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accumChannel);
     SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accumChannel);
     SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, accumChannel);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, r.doubleBuffered ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_STEREO, r.stereo ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, r.DoubleBuffered ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STEREO, r.Stereo ? 1 : 0);
 }
 
 // Requests from the exact one to ever plainer ones, as ChoosePixelFormat settles for the closest.
-std::vector<Request> fallbacks(Request r) {
-    std::vector<Request> list{r};
+std::vector<TRequest> Fallbacks(TRequest r) {
+    std::vector<TRequest> list{r};
     auto step = [&list, &r](bool applies, auto change) {
         if (!applies) return;
         change();
         list.push_back(r);
     };
-    step(r.depth > 24, [&r] { r.depth = 24; });
-    step(r.stereo, [&r] { r.stereo = false; });
-    step(r.accum > 0, [&r] { r.accum = 0; });
-    step(r.stencil > 0, [&r] { r.stencil = 0; });
-    step(r.alpha > 0, [&r] { r.alpha = 0; });
-    step(r.depth > 16, [&r] { r.depth = 16; });
+    step(r.Depth > 24, [&r] { r.Depth = 24; });
+    step(r.Stereo, [&r] { r.Stereo = false; });
+    step(r.Accum > 0, [&r] { r.Accum = 0; });
+    step(r.Stencil > 0, [&r] { r.Stencil = 0; });
+    step(r.Alpha > 0, [&r] { r.Alpha = 0; });
+    step(r.Depth > 16, [&r] { r.Depth = 16; });
     return list;
 }
 
-TPixelFormatDescription readDescription() {
+TPixelFormatDescription ReadDescription() {
     auto get = [](SDL_GLattr a) {
         int v = 0;
         SDL_GL_GetAttribute(a, &v);
@@ -114,22 +114,22 @@ TPixelFormatDescription readDescription() {
 } // namespace
 
 namespace {
-Request makeRequest(GLContextOptions options, int colorBits, int depthBits, int stencilBits,
-                    int accumBits) {
-    Request r{};
+TRequest MakeRequest(GLContextOptions options, int colorBits, int depthBits, int stencilBits,
+                     int accumBits) {
+    TRequest r{};
     const int bits = colorBits & 0xFF;
     if (bits >= 24)
-        r.red = r.green = r.blue = 8;
+        r.Red = r.Green = r.Blue = 8;
     else if (bits >= 15)
-        r.red = 5, r.green = 6, r.blue = 5;
+        r.Red = 5, r.Green = 6, r.Blue = 5;
     else
-        r.red = r.green = r.blue = 3;
-    r.alpha = bits >= 32 ? 8 : 0;
-    r.depth = depthBits & 0xFF;
-    r.stencil = stencilBits & 0xFF;
-    r.accum = accumBits & 0xFF;
-    r.doubleBuffered = (options & DoubleBuffered) != 0;
-    r.stereo = (options & Stereo) != 0;
+        r.Red = r.Green = r.Blue = 3;
+    r.Alpha = bits >= 32 ? 8 : 0;
+    r.Depth = depthBits & 0xFF;
+    r.Stencil = stencilBits & 0xFF;
+    r.Accum = accumBits & 0xFF;
+    r.DoubleBuffered = (options & DoubleBuffered) != 0;
+    r.Stereo = (options & Stereo) != 0;
     return r;
 }
 } // namespace
@@ -141,9 +141,9 @@ HDC CreateGLWindow(const char* title, int x, int y, int width, int height, unsig
     // process instead, so that windows come and go without the driver being torn down each time.
     static const bool driverPinned = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)driverPinned;
-    const Request r = makeRequest(options, colorBits, depthBits, stencilBits, accumBits);
-    for (const Request& attempt : fallbacks(r)) {
-        applyRequest(attempt);
+    const TRequest r = MakeRequest(options, colorBits, depthBits, stencilBits, accumBits);
+    for (const TRequest& attempt : Fallbacks(r)) {
+        ApplyRequest(attempt);
         if (SDL_Window* window =
                 SDL_CreateWindow(title, x, y, width, height, flags | SDL_WINDOW_OPENGL))
             return window;
@@ -159,12 +159,12 @@ HGLRC CreateGLContext(HDC dc, GLContextOptions options, int colorBits, int depth
         throw EOSError(GLBindingError());
     if (!dc) throw EOSError("Invalid window handle");
 
-    const Request r = makeRequest(options, colorBits, depthBits, stencilBits, accumBits);
+    const TRequest r = MakeRequest(options, colorBits, depthBits, stencilBits, accumBits);
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
     SDL_GLContext context = nullptr;
-    for (const Request& attempt : fallbacks(r)) {
-        applyRequest(attempt);
+    for (const TRequest& attempt : Fallbacks(r)) {
+        ApplyRequest(attempt);
         context = SDL_GL_CreateContext(dc);
         if (context) break;
     }
@@ -172,10 +172,10 @@ HGLRC CreateGLContext(HDC dc, GLContextOptions options, int colorBits, int depth
 
     // SDL makes a new context current; WGL does not. Describe it, then restore the caller's.
     SDL_SetWindowData(dc, PixelFormatKey,
-                      reinterpret_cast<void*>(static_cast<intptr_t>(formatId(readDescription()))));
+                      reinterpret_cast<void*>(static_cast<intptr_t>(FormatId(ReadDescription()))));
     SDL_GL_MakeCurrent(previousWindow, previousContext);
 
-    lastPixelFormat = 0;
+    LastPixelFormat = 0;
     return context;
 }
 
@@ -185,39 +185,39 @@ int GetPixelFormat(HDC dc) {
 }
 
 TPixelFormatDescription DescribePixelFormat(HDC dc) {
-    return describeId(GetPixelFormat(dc));
+    return DescribeId(GetPixelFormat(dc));
 }
 
 void ActivateGLContext(HDC dc, HGLRC rc) {
     if (!dc) throw EAssertionFailed("DC must not be 0");
     if (!rc) throw EAssertionFailed("RC must not be 0");
-    if (activationDepth > 0) {
+    if (ActivationDepth > 0) {
         if (SDL_GL_GetCurrentWindow() != dc || SDL_GL_GetCurrentContext() != rc)
             throw EAssertionFailed("Incoherent DC/RC pair.");
-        ++activationDepth;
+        ++ActivationDepth;
         return;
     }
     {
-        std::lock_guard<std::mutex> guard(activeLock);
-        auto& list = activeContexts();
+        std::lock_guard<std::mutex> guard(ActiveLock);
+        auto& list = ActiveContexts();
         if (std::find(list.begin(), list.end(), rc) != list.end())
             throw EOpenGLException("Rendering context already active in another thread.");
         if (SDL_GL_MakeCurrent(dc, rc) != 0) throw EOpenGLException("wglMakeCurrent failed");
         list.push_back(rc);
     }
-    ++activationDepth;
+    ++ActivationDepth;
     const int format = GetPixelFormat(dc);
-    if (format != lastPixelFormat) {
+    if (format != LastPixelFormat) {
         ReadGLExtensions();
-        lastPixelFormat = format;
+        LastPixelFormat = format;
     }
 }
 
 void DeactivateGLContext() {
-    if (activationDepth <= 0) return;
-    if (--activationDepth > 0) return;
-    std::lock_guard<std::mutex> guard(activeLock);
-    auto& list = activeContexts();
+    if (ActivationDepth <= 0) return;
+    if (--ActivationDepth > 0) return;
+    std::lock_guard<std::mutex> guard(ActiveLock);
+    auto& list = ActiveContexts();
     list.erase(std::remove(list.begin(), list.end(), SDL_GL_GetCurrentContext()), list.end());
     if (SDL_GL_MakeCurrent(nullptr, nullptr) != 0) throw EOpenGLException("wglMakeCurrent failed");
 }
@@ -225,18 +225,18 @@ void DeactivateGLContext() {
 bool DestroyGLContext(HGLRC rc) {
     if (!rc) return false;
     {
-        std::lock_guard<std::mutex> guard(activeLock);
-        auto& list = activeContexts();
+        std::lock_guard<std::mutex> guard(ActiveLock);
+        auto& list = ActiveContexts();
         list.erase(std::remove(list.begin(), list.end(), rc), list.end());
     }
     if (SDL_GL_GetCurrentContext() == rc) {
         SDL_GL_MakeCurrent(nullptr, nullptr);
-        activationDepth = 0;
+        ActivationDepth = 0;
     }
     SDL_GL_DeleteContext(rc);
     return true;
 }
 
 int GLActivationDepth() {
-    return activationDepth;
+    return ActivationDepth;
 }

@@ -19,16 +19,16 @@ struct TErrorManager {
     char Message[JMSG_LENGTH_MAX];
 };
 
-[[noreturn]] void errorExit(j_common_ptr cinfo) {
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
     auto* manager = reinterpret_cast<TErrorManager*>(cinfo->err);
     cinfo->err->format_message(cinfo, manager->Message);
     std::longjmp(manager->Jump, 1);
 }
 
 // Warnings (such as a file that ends early, whose rest is filled with grey) are not reported.
-void outputMessage(j_common_ptr) {}
+void OutputMessage(j_common_ptr) {}
 
-void checkScanCount(j_common_ptr cinfo) {
+void CheckScanCount(j_common_ptr cinfo) {
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (dinfo->is_decompressor && dinfo->input_scan_number > MaxScans) {
         std::snprintf(reinterpret_cast<TErrorManager*>(cinfo->err)->Message, JMSG_LENGTH_MAX,
@@ -39,7 +39,7 @@ void checkScanCount(j_common_ptr cinfo) {
 
 // Every libjpeg call lives in this frame, which holds nothing with a destructor, so the jump
 // back from an error skips no clean-up. `image` is reached only through its pointer.
-bool decode(jpeg_decompress_struct* cinfo, TErrorManager* errors, jpeg_progress_mgr* progress,
+bool Decode(jpeg_decompress_struct* cinfo, TErrorManager* errors, jpeg_progress_mgr* progress,
             std::span<const uint8_t> bytes, TDecodedImage* image) {
     if (setjmp(errors->Jump)) return false;
     jpeg_create_decompress(cinfo);
@@ -89,12 +89,12 @@ TDecodedImage DecodeJPEG(std::span<const uint8_t> bytes) {
     TErrorManager errors{};
     jpeg_progress_mgr progress{};
     cinfo.err = jpeg_std_error(&errors.Base);
-    errors.Base.error_exit = errorExit;
-    errors.Base.output_message = outputMessage;
-    progress.progress_monitor = checkScanCount;
+    errors.Base.error_exit = ErrorExit;
+    errors.Base.output_message = OutputMessage;
+    progress.progress_monitor = CheckScanCount;
 
     TDecodedImage image;
-    const bool ok = decode(&cinfo, &errors, &progress, bytes, &image);
+    const bool ok = Decode(&cinfo, &errors, &progress, bytes, &image);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
         TDecodedImage failed;

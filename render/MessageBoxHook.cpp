@@ -5,7 +5,7 @@
 
 namespace {
 
-TMessageBoxHandler& currentHandler() {
+TMessageBoxHandler& CurrentHandler() {
     static TMessageBoxHandler handler;
     return handler;
 }
@@ -13,11 +13,11 @@ TMessageBoxHandler& currentHandler() {
 } // namespace
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
-    return std::exchange(currentHandler(), std::move(handler));
+    return std::exchange(CurrentHandler(), std::move(handler));
 }
 
 void ShowRenderMessageBox(const std::string& text, const std::string& caption) {
-    if (const TMessageBoxHandler& handler = currentHandler())
+    if (const TMessageBoxHandler& handler = CurrentHandler())
         handler(text, caption);
     else
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());

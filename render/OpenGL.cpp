@@ -24,13 +24,13 @@ BIRDS_GLU_FUNCTIONS(BIRDS_DEFINE_GLU)
 namespace {
 void* glLibrary = nullptr;
 void* gluLibrary = nullptr;
-std::string lastError;
+std::string LastError;
 
 template <typename F> void resolve(F& pointer, void* library, const char* name) {
     pointer = reinterpret_cast<F>(dlsym(library, name));
 }
 
-void resetCore() {
+void ResetCore() {
 #define BIRDS_RESET(name) gl::name = nullptr;
 #define BIRDS_RESET_GLU(name) glu::name = nullptr;
     BIRDS_GL11_FUNCTIONS(BIRDS_RESET)
@@ -39,7 +39,7 @@ void resetCore() {
 #undef BIRDS_RESET_GLU
 }
 
-void resetExtensions() {
+void ResetExtensions() {
 #define BIRDS_RESET_EXT(extension, name) gl::name = nullptr;
     BIRDS_GL_EXTENSION_FUNCTIONS(BIRDS_RESET_EXT)
 #undef BIRDS_RESET_EXT
@@ -49,9 +49,9 @@ void resetExtensions() {
 bool InitGLBinding(const char* glName, const char* gluName) {
     CloseGLBinding();
     glLibrary = dlopen(glName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!glLibrary) lastError = dlerror();
+    if (!glLibrary) LastError = dlerror();
     gluLibrary = dlopen(gluName, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!gluLibrary) lastError = dlerror();
+    if (!gluLibrary) LastError = dlerror();
     if (!glLibrary || !gluLibrary) {
         CloseGLBinding();
         return false;
@@ -69,8 +69,8 @@ void CloseGLBinding() {
     if (glLibrary) dlclose(glLibrary);
     if (gluLibrary) dlclose(gluLibrary);
     glLibrary = gluLibrary = nullptr;
-    resetCore();
-    resetExtensions();
+    ResetCore();
+    ResetExtensions();
 }
 
 bool GLBindingLoaded() {
@@ -78,7 +78,7 @@ bool GLBindingLoaded() {
 }
 
 const char* GLBindingError() {
-    return lastError.c_str();
+    return LastError.c_str();
 }
 
 bool HasGLExtension(const char* name) {
@@ -95,7 +95,7 @@ bool HasGLExtension(const char* name) {
 }
 
 void ReadGLExtensions() {
-    resetExtensions();
+    ResetExtensions();
 #define BIRDS_RESOLVE_EXT(extension, name)                                                         \
     if (HasGLExtension(extension))                                                                 \
         gl::name = reinterpret_cast<decltype(gl::name)>(SDL_GL_GetProcAddress("gl" #name));

@@ -7,7 +7,7 @@
 
 namespace {
 
-void copySwapPlain(uint8_t* dst, const uint8_t* src, size_t count) {
+void CopySwapPlain(uint8_t* dst, const uint8_t* src, size_t count) {
     for (size_t i = 0; i < count; ++i, src += 3, dst += 3) {
         dst[0] = src[2];
         dst[1] = src[1];
@@ -19,7 +19,7 @@ void copySwapPlain(uint8_t* dst, const uint8_t* src, size_t count) {
 // Five pixels per byte shuffle: 16 bytes are loaded and stored, 15 of them are the five pixels;
 // the sixteenth is the next pixel's first byte, which the next step rewrites. Runs only while a
 // sixth pixel follows, so no byte outside either buffer is touched.
-__attribute__((target("ssse3"))) void copySwapSSSE3(uint8_t* dst, const uint8_t* src,
+__attribute__((target("ssse3"))) void CopySwapSSSE3(uint8_t* dst, const uint8_t* src,
                                                     size_t count) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
     size_t i = 0;
@@ -27,10 +27,10 @@ __attribute__((target("ssse3"))) void copySwapSSSE3(uint8_t* dst, const uint8_t*
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(v, order));
     }
-    copySwapPlain(dst, src, count - i);
+    CopySwapPlain(dst, src, count - i);
 }
 
-bool haveSSSE3() {
+bool HaveSSSE3() {
     static const bool supported = [] {
         __builtin_cpu_init(); // may run before the run-time library's own start-up code
         return __builtin_cpu_supports("ssse3") != 0;
@@ -43,7 +43,7 @@ bool haveSSSE3() {
 
 void CopySwapRB3(uint8_t* dst, const uint8_t* src, size_t count) {
 #ifdef BIRDS_HAVE_SSSE3_PATH
-    if (haveSSSE3()) return copySwapSSSE3(dst, src, count);
+    if (HaveSSSE3()) return CopySwapSSSE3(dst, src, count);
 #endif
-    copySwapPlain(dst, src, count);
+    CopySwapPlain(dst, src, count);
 }

@@ -17,7 +17,7 @@ constexpr uint8_t TypeTrueColorRLE = 10;
 constexpr uint8_t DescriptorRightToLeft = 0x10;
 constexpr uint8_t DescriptorTopToBottom = 0x20;
 
-TDecodedImage failure(TDecodeError error) {
+TDecodedImage Failure(TDecodeError error) {
     TDecodedImage image;
     image.Error = error;
     return image;
@@ -25,7 +25,7 @@ TDecodedImage failure(TDecodeError error) {
 
 // Writes `blocks` groups of four copies of the pixel `rgba` (R in the low byte; B bytes each).
 // The pattern is built in registers, so the stores never wait on a narrower earlier store.
-template <int B> void fillBlocks(uint8_t* dst, uint32_t rgba, size_t blocks) {
+template <int B> void FillBlocks(uint8_t* dst, uint32_t rgba, size_t blocks) {
     const uint64_t p = rgba;
     uint64_t first, second;
     if constexpr (B == 3) {
@@ -45,7 +45,7 @@ template <int B> void fillBlocks(uint8_t* dst, uint32_t rgba, size_t blocks) {
 // Packets are copied in blocks of four pixels. Where the output (and, for raw packets, the data)
 // has room, the last block is written whole: its surplus pixels lie beyond the packet and are
 // overwritten by the next packets.
-template <int B> bool decodeRLE(TByteReader& reader, uint8_t* out, size_t pixelCount) {
+template <int B> bool DecodeRLE(TByteReader& reader, uint8_t* out, size_t pixelCount) {
     size_t written = 0;
     while (written < pixelCount) {
         uint8_t packet;
@@ -62,9 +62,9 @@ template <int B> bool decodeRLE(TByteReader& reader, uint8_t* out, size_t pixelC
             uint32_t rgba = bgra[2] | bgra[1] << 8 | bgra[0] << 16;
             if constexpr (B == 4) rgba |= static_cast<uint32_t>(bgra[3]) << 24;
             if (overshoot) {
-                fillBlocks<B>(dst, rgba, wholeBlocks);
+                FillBlocks<B>(dst, rgba, wholeBlocks);
             } else {
-                fillBlocks<B>(dst, rgba, count / 4);
+                FillBlocks<B>(dst, rgba, count / 4);
                 uint8_t pixel[4];
                 std::memcpy(pixel, &rgba, 4); // little-endian byte order: R G B A
                 for (size_t i = count & ~size_t{3}; i < count; ++i)
@@ -94,14 +94,14 @@ TDecodedImage DecodeTGA(std::span<const uint8_t> bytes) {
           reader.Skip(9) && // colour-map first entry, length and entry size; x and y origin
           reader.ReadU16LE(width) && reader.ReadU16LE(height) && reader.ReadU8(bitsPerPixel) &&
           reader.ReadU8(descriptor)))
-        return failure(TDecodeError::ShortHeader);
+        return Failure(TDecodeError::ShortHeader);
 
     if (imageType != TypeTrueColor && imageType != TypeTrueColorRLE)
-        return failure(TDecodeError::UnsupportedType);
-    if (colorMapType != 0) return failure(TDecodeError::ColorMapped);
-    if (bitsPerPixel != 24 && bitsPerPixel != 32) return failure(TDecodeError::UnsupportedDepth);
-    if (width == 0 || height == 0) return failure(TDecodeError::BadSize);
-    if (!reader.Skip(idLength)) return failure(TDecodeError::ShortData);
+        return Failure(TDecodeError::UnsupportedType);
+    if (colorMapType != 0) return Failure(TDecodeError::ColorMapped);
+    if (bitsPerPixel != 24 && bitsPerPixel != 32) return Failure(TDecodeError::UnsupportedDepth);
+    if (width == 0 || height == 0) return Failure(TDecodeError::BadSize);
+    if (!reader.Skip(idLength)) return Failure(TDecodeError::ShortData);
 
     const int bytesPerPixel = bitsPerPixel / 8;
     const size_t pixelCount = size_t{width} * height;
@@ -113,19 +113,19 @@ TDecodedImage DecodeTGA(std::span<const uint8_t> bytes) {
     image.Format = bytesPerPixel == 4 ? TPixelFormat::RGBA : TPixelFormat::RGB;
     if (imageType == TypeTrueColor) {
         std::span<const uint8_t> data;
-        if (!reader.Take(pixelCount * bytesPerPixel, data)) return failure(TDecodeError::ShortData);
+        if (!reader.Take(pixelCount * bytesPerPixel, data)) return Failure(TDecodeError::ShortData);
         image.Pixels.resize(pixelCount * bytesPerPixel);
         CopySwapRB(image.Pixels.data(), data.data(), pixelCount, bytesPerPixel);
     } else {
         // Each packet of at least 1 + bytesPerPixel bytes gives at most 128 pixels: refuse sizes
         // the data cannot hold before allocating for them.
         const size_t packets = (reader.Remaining() + bytesPerPixel) / (1 + bytesPerPixel);
-        if (pixelCount > packets * 128) return failure(TDecodeError::ShortData);
+        if (pixelCount > packets * 128) return Failure(TDecodeError::ShortData);
         image.Pixels.resize(pixelCount * bytesPerPixel);
         const bool complete = bytesPerPixel == 4
-                                  ? decodeRLE<4>(reader, image.Pixels.data(), pixelCount)
-                                  : decodeRLE<3>(reader, image.Pixels.data(), pixelCount);
-        if (!complete) return failure(TDecodeError::ShortData);
+                                  ? DecodeRLE<4>(reader, image.Pixels.data(), pixelCount)
+                                  : DecodeRLE<3>(reader, image.Pixels.data(), pixelCount);
+        if (!complete) return Failure(TDecodeError::ShortData);
     }
 
     uint8_t* pixels = image.Pixels.data();

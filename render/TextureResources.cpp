@@ -9,35 +9,35 @@ namespace {
 
 using TKey = std::pair<std::string, std::string>;
 
-std::map<TKey, std::vector<uint8_t>>& table() {
+std::map<TKey, std::vector<uint8_t>>& Table() {
     static std::map<TKey, std::vector<uint8_t>> images;
     return images;
 }
 
-std::string upperCase(std::string text) {
+std::string UpperCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
-TKey key(const std::string& name, const std::string& type) {
-    return {upperCase(type), upperCase(name)};
+TKey Key(const std::string& name, const std::string& type) {
+    return {UpperCase(type), UpperCase(name)};
 }
 
 } // namespace
 
 void RegisterTextureResource(const std::string& name, const std::string& type,
                              std::span<const uint8_t> bytes) {
-    table()[key(name, type)] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+    Table()[Key(name, type)] = std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void ClearTextureResources() {
-    table().clear();
+    Table().clear();
 }
 
 std::optional<std::vector<uint8_t>> FindTextureResource(const std::string& name,
                                                         const std::string& type) {
-    const auto found = table().find(key(name, type));
-    if (found == table().end()) return std::nullopt;
+    const auto found = Table().find(Key(name, type));
+    if (found == Table().end()) return std::nullopt;
     return found->second;
 }

@@ -18,13 +18,13 @@ namespace {
 
 const std::string DQ = "\"";
 
-bool fail(const std::string& text, const std::string& caption) {
+bool Fail(const std::string& text, const std::string& caption) {
     ShowRenderMessageBox(text, caption);
     return false;
 }
 
 // The whole file, or nothing when it cannot be opened or read.
-std::optional<std::vector<uint8_t>> readFile(const std::string& fileName) {
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& fileName) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(fileName, error)) return std::nullopt;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "rb"), std::fclose);
@@ -39,16 +39,16 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& fileName) {
 }
 
 // A resource is named after the file name up to its first ".".
-std::string resourceName(const std::string& fileName) {
+std::string ResourceName(const std::string& fileName) {
     return fileName.substr(0, fileName.find('.'));
 }
 
-bool isReadError(TDecodeError error) {
+bool IsReadError(TDecodeError error) {
     return error == TDecodeError::ShortHeader || error == TDecodeError::ShortPalette ||
            error == TDecodeError::ShortData;
 }
 
-void upload(const TDecodedImage& image, GLuint& texture, GLenum magFilter, GLenum minFilter,
+void Upload(const TDecodedImage& image, GLuint& texture, GLenum magFilter, GLenum minFilter,
             bool compress) {
     texture =
         CreateTextureObject(static_cast<uint16_t>(image.Width), static_cast<uint16_t>(image.Height),
@@ -77,30 +77,30 @@ bool LoadBMPTexture(const std::string& FileName, GLuint& Texture, bool LoadFromR
                     GLenum MagFilter, GLenum MinFilter, bool Compress) {
     std::optional<std::vector<uint8_t>> bytes;
     if (LoadFromResource) {
-        bytes = FindTextureResource(resourceName(FileName), "BMP");
-        if (!bytes) return fail("File not found in resource - " + FileName, "BMP Texture");
+        bytes = FindTextureResource(ResourceName(FileName), "BMP");
+        if (!bytes) return Fail("File not found in resource - " + FileName, "BMP Texture");
     } else {
-        bytes = readFile(FileName);
-        if (!bytes) return fail("Error opening " + FileName, "BMP Unit");
+        bytes = ReadFile(FileName);
+        if (!bytes) return Fail("Error opening " + FileName, "BMP Unit");
     }
     const TDecodedImage image = DecodeBMP(*bytes);
-    if (LoadFromResource && isReadError(image.Error))
-        return fail("Unable to read from resource - " + FileName, "BMP Unit");
+    if (LoadFromResource && IsReadError(image.Error))
+        return Fail("Unable to read from resource - " + FileName, "BMP Unit");
     switch (image.Error) {
     case TDecodeError::None:
-        upload(image, Texture, MagFilter, MinFilter, Compress);
+        Upload(image, Texture, MagFilter, MinFilter, Compress);
         return true;
     case TDecodeError::ShortHeader:
-        return fail("Error reading bitmap header", "BMP Unit");
+        return Fail("Error reading bitmap header", "BMP Unit");
     case TDecodeError::ShortPalette:
-        return fail("Error reading palette", "BMP Unit");
+        return Fail("Error reading palette", "BMP Unit");
     case TDecodeError::ShortData:
-        return fail("Error reading bitmap data", "BMP Unit");
+        return Fail("Error reading bitmap data", "BMP Unit");
     case TDecodeError::BadSize:
-        return fail("Couldn't load " + DQ + FileName + DQ + ". Image size not supported.",
+        return Fail("Couldn't load " + DQ + FileName + DQ + ". Image size not supported.",
                     "BMP Unit");
     default:
-        return fail("Couldn't load " + DQ + FileName + DQ +
+        return Fail("Couldn't load " + DQ + FileName + DQ +
                         ". Only uncompressed 24 bit BMP files supported.",
                     "BMP Unit");
     }
@@ -110,19 +110,19 @@ bool LoadJPGTexture(const std::string& FileName, GLuint& Texture, bool LoadFromR
                     GLenum MagFilter, GLenum MinFilter, bool Compress) {
     std::optional<std::vector<uint8_t>> bytes;
     if (LoadFromResource) {
-        bytes = FindTextureResource(resourceName(FileName), "JPEG");
-        if (!bytes) return fail("File not found in resource - " + FileName, "JPG Texture");
+        bytes = FindTextureResource(ResourceName(FileName), "JPEG");
+        if (!bytes) return Fail("File not found in resource - " + FileName, "JPG Texture");
     } else {
-        bytes = readFile(FileName);
+        bytes = ReadFile(FileName);
     }
     TDecodedImage image;
     if (bytes) image = DecodeJPEG(*bytes);
     if (!bytes || !image.Ok()) {
         if (LoadFromResource)
-            return fail("Couldn't load JPG Resource - " + DQ + FileName + DQ, "BMP Unit");
-        return fail("Couldn't load JPG - " + DQ + FileName + DQ, "BMP Unit");
+            return Fail("Couldn't load JPG Resource - " + DQ + FileName + DQ, "BMP Unit");
+        return Fail("Couldn't load JPG - " + DQ + FileName + DQ, "BMP Unit");
     }
-    upload(image, Texture, MagFilter, MinFilter, Compress);
+    Upload(image, Texture, MagFilter, MinFilter, Compress);
     return true;
 }
 
@@ -131,35 +131,35 @@ bool LoadTGATexture(const std::string& FileName, GLuint& Texture, bool LoadFromR
     const std::string quoted = DQ + FileName + DQ;
     std::optional<std::vector<uint8_t>> bytes;
     if (LoadFromResource) {
-        bytes = FindTextureResource(resourceName(FileName), "TGA");
-        if (!bytes) return fail("File not found in resource - " + FileName, "TGA Texture");
+        bytes = FindTextureResource(ResourceName(FileName), "TGA");
+        if (!bytes) return Fail("File not found in resource - " + FileName, "TGA Texture");
     } else {
         std::error_code error;
         if (!std::filesystem::exists(FileName, error))
-            return fail("File not found  - " + FileName, "TGA Texture");
-        bytes = readFile(FileName);
-        if (!bytes) return fail("Couldn't read file " + quoted + ".", "TGA File Error");
+            return Fail("File not found  - " + FileName, "TGA Texture");
+        bytes = ReadFile(FileName);
+        if (!bytes) return Fail("Couldn't read file " + quoted + ".", "TGA File Error");
     }
     const TDecodedImage image = DecodeTGA(*bytes);
-    if (LoadFromResource && isReadError(image.Error))
-        return fail("Unable to read from resource - " + FileName, "BMP Unit");
+    if (LoadFromResource && IsReadError(image.Error))
+        return Fail("Unable to read from resource - " + FileName, "BMP Unit");
     switch (image.Error) {
     case TDecodeError::None:
-        upload(image, Texture, MagFilter, MinFilter, Compress);
+        Upload(image, Texture, MagFilter, MinFilter, Compress);
         return true;
     case TDecodeError::UnsupportedType:
-        return fail("Couldn't load " + quoted + ". Only 24 and 32bit TGA supported.",
+        return Fail("Couldn't load " + quoted + ". Only 24 and 32bit TGA supported.",
                     "TGA File Error");
     case TDecodeError::ColorMapped:
-        return fail("Couldn't load " + quoted + ". Colormapped TGA files not supported.",
+        return Fail("Couldn't load " + quoted + ". Colormapped TGA files not supported.",
                     "TGA File Error");
     case TDecodeError::UnsupportedDepth:
-        return fail("Couldn't load " + quoted + ". Only 24 and 32 bit TGA files supported.",
+        return Fail("Couldn't load " + quoted + ". Only 24 and 32 bit TGA files supported.",
                     "TGA File Error");
     case TDecodeError::BadSize:
-        return fail("Couldn't load " + quoted + ". Image size not supported.", "TGA File Error");
+        return Fail("Couldn't load " + quoted + ". Image size not supported.", "TGA File Error");
     default: // short header or data
-        return fail("Couldn't read file " + quoted + ".", "TGA File Error");
+        return Fail("Couldn't read file " + quoted + ".", "TGA File Error");
     }
 }
 

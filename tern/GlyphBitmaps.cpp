@@ -21,15 +21,15 @@ std::string Quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-struct PatternFree {
+struct TPatternFree {
     void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
-using Pattern = std::unique_ptr<FcPattern, PatternFree>;
+using TPattern = std::unique_ptr<FcPattern, TPatternFree>;
 
-struct LibraryFree {
+struct TLibraryFree {
     void operator()(FT_Library l) const { FT_Done_FreeType(l); }
 };
-struct FaceFree {
+struct TFaceFree {
     void operator()(FT_Face f) const { FT_Done_Face(f); }
 };
 
@@ -73,7 +73,7 @@ char32_t Windows1252ToUnicode(uint8_t code) {
 
 TFontFace MatchFontFace(const std::string& faceName, bool bold, FcConfig* config) {
     if (!FcInit()) throw EFontError("No font for the face " + Quoted(faceName) + ".");
-    Pattern pattern(FcPatternCreate());
+    TPattern pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY,
                        reinterpret_cast<const FcChar8*>(faceName.c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -84,7 +84,7 @@ TFontFace MatchFontFace(const std::string& faceName, bool bold, FcConfig* config
     FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(config, pattern.get(), &result));
+    TPattern match(FcFontMatch(config, pattern.get(), &result));
     FcChar8* file = nullptr;
     if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file)
         throw EFontError("No font for the face " + Quoted(faceName) + ".");
@@ -107,11 +107,11 @@ TFontBitmaps RasterizeFont(const TFontFace& faceInfo, int pixelHeight) {
                                    " cannot be read: " + faceInfo.File + ".";
     FT_Library rawLibrary = nullptr;
     if (FT_Init_FreeType(&rawLibrary) != 0) throw EFontError(unreadable);
-    std::unique_ptr<FT_LibraryRec_, LibraryFree> library(rawLibrary);
+    std::unique_ptr<FT_LibraryRec_, TLibraryFree> library(rawLibrary);
     FT_Face rawFace = nullptr;
     if (FT_New_Face(library.get(), faceInfo.File.c_str(), faceInfo.Index, &rawFace) != 0)
         throw EFontError(unreadable);
-    std::unique_ptr<FT_FaceRec_, FaceFree> face(rawFace);
+    std::unique_ptr<FT_FaceRec_, TFaceFree> face(rawFace);
 
     if (FT_IS_SCALABLE(face.get())) {
         if (FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(pixelHeight)) != 0)

@@ -16,7 +16,7 @@ struct TFixture {
     bool FileAlpha; // 32-bit TGA keeps the file's alpha; everything else is opaque
 };
 
-std::string fixture(const char* name) {
+std::string Fixture(const char* name) {
     return std::string(EGRET_FIXTURES) + "/" + name;
 }
 
@@ -25,10 +25,10 @@ class FixtureFiles : public ::testing::TestWithParam<TFixture> {};
 TEST_P(FixtureFiles, MatchAMainstreamDecoder) {
     const TFixture& f = GetParam();
     TGLBMP image;
-    ASSERT_TRUE(image.LoadImage(fixture(f.File)));
+    ASSERT_TRUE(image.LoadImage(Fixture(f.File)));
 
     int width = 0, height = 0, channels = 0;
-    stbi_uc* reference = stbi_load(fixture(f.File).c_str(), &width, &height, &channels, 4);
+    stbi_uc* reference = stbi_load(Fixture(f.File).c_str(), &width, &height, &channels, 4);
     ASSERT_NE(reference, nullptr) << stbi_failure_reason();
     ASSERT_EQ(image.Width, width);
     ASSERT_EQ(image.Height, height);
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 // One bit per pixel is not among the depths TGLBMP converts.
 TEST(FixtureFiles, OneBitPaletteIsRefused) {
     TGLBMP image;
-    EXPECT_FALSE(image.LoadImage(fixture("pal1.bmp")));
+    EXPECT_FALSE(image.LoadImage(Fixture("pal1.bmp")));
     EXPECT_TRUE(image.Data.empty());
 }
 

@@ -165,25 +165,25 @@ TEST_P(BMPRefusals, GiveFalseAndNoImage) {
     EXPECT_TRUE(bmp.Data.empty());
 }
 
-std::vector<uint8_t> patched(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
     bytes[at] = value;
     return bytes;
 }
 
-std::vector<TRefusal> refusals() {
+std::vector<TRefusal> Refusals() {
     const std::vector<uint8_t> valid = BMPFile({1, 1}, {1, 2, 3, 0});
     return {
-        {"NotBM", patched(valid, 1, 'A')},
-        {"CoreHeader", patched(valid, 14, 12)},
+        {"NotBM", Patched(valid, 1, 'A')},
+        {"CoreHeader", Patched(valid, 14, 12)},
         {"RunLengthEncoded", BMPFile({1, 1, 8, 1, 4, 0, 40, {}, FourColours}, {0, 1, 0, 0})},
         {"OneBit", BMPFile({8, 1, 1, 0, 2, 0, 40, {}, {0, 0xFFFFFF}}, {0xAA, 0, 0, 0})},
         {"ShortColourTable", BMPFile({1, 1, 8, 0, 16, 0, 40, {}, FourColours}, {})},
-        {"ZeroWidth", patched(valid, 18, 0)},
+        {"ZeroWidth", Patched(valid, 18, 0)},
         {"MostNegativeHeight", BMPFile({1, INT32_MIN}, {1, 2, 3, 0})},
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BMPRefusals, ::testing::ValuesIn(refusals()),
+INSTANTIATE_TEST_SUITE_P(Files, BMPRefusals, ::testing::ValuesIn(Refusals()),
                          [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(TGLBMP, TruncatedBMPRaisesTheFileLayersError) {

@@ -6,9 +6,9 @@
 namespace {
 
 struct TWrapCase {
-    const char* what;
-    platform::TPoint cursor;
-    std::optional<platform::TPoint> moved;
+    const char* What;
+    platform::TPoint Cursor;
+    std::optional<platform::TPoint> Moved;
 };
 
 TEST(WrapCursor, EdgeBandsJumpToTheOppositeSide) {
@@ -26,8 +26,8 @@ TEST(WrapCursor, EdgeBandsJumpToTheOppositeSide) {
         {"corner: the right rule before the bottom", {890, 640}, TPoint{117, 640}},
     };
     for (const TWrapCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(WrapCursor(c.cursor, 100, 50, 800, 600), c.moved);
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(WrapCursor(c.Cursor, 100, 50, 800, 600), c.Moved);
     }
 }
 

@@ -11,33 +11,33 @@ namespace {
 
 struct TDomeVertex {
     float u, v;
-    TVector3f normal, position;
+    TVector3f Normal, Position;
 };
 struct TDrawing {
-    std::vector<GLenum> modes;  // one per glBegin
-    std::vector<size_t> counts; // vertices per glBegin
-    std::vector<TDomeVertex> vertices;
+    std::vector<GLenum> Modes;  // one per glBegin
+    std::vector<size_t> Counts; // vertices per glBegin
+    std::vector<TDomeVertex> Vertices;
 };
-TDrawing drawing;
-TDomeVertex pending;
+TDrawing Drawing;
+TDomeVertex Pending;
 
 void APIENTRY RecordBegin(GLenum mode) {
-    drawing.modes.push_back(mode);
-    drawing.counts.push_back(0);
+    Drawing.Modes.push_back(mode);
+    Drawing.Counts.push_back(0);
 }
 void APIENTRY RecordEnd() {}
 void APIENTRY RecordTexCoord(GLfloat u, GLfloat v) {
-    pending.u = u;
-    pending.v = v;
+    Pending.u = u;
+    Pending.v = v;
 }
 void APIENTRY RecordNormal(GLfloat x, GLfloat y, GLfloat z) {
-    pending.normal = {x, y, z};
+    Pending.Normal = {x, y, z};
 }
 void APIENTRY RecordVertex(GLfloat x, GLfloat y, GLfloat z) {
-    pending.position = {x, y, z};
-    drawing.vertices.push_back(pending);
-    ++drawing.counts.back();
-    pending = {};
+    Pending.Position = {x, y, z};
+    Drawing.Vertices.push_back(Pending);
+    ++Drawing.Counts.back();
+    Pending = {};
 }
 
 TDrawing Record(int segments, TVector3f centre, float radius) {
@@ -48,17 +48,17 @@ TDrawing Record(int segments, TVector3f centre, float radius) {
     gl::TexCoord2f = RecordTexCoord;
     gl::Normal3f = RecordNormal;
     gl::Vertex3f = RecordVertex;
-    drawing = {};
+    Drawing = {};
     DrawDome(segments, centre, radius);
     std::tie(gl::Begin, gl::End, gl::TexCoord2f, gl::Normal3f, gl::Vertex3f) = saved;
-    return drawing;
+    return Drawing;
 }
 
 struct TShapeCase {
-    int segments;
-    float radius;
-    GLenum mode;
-    size_t strips, perStrip;
+    int Segments;
+    float Radius;
+    GLenum Mode;
+    size_t Strips, PerStrip;
 };
 
 TEST(DrawDome, BandsAndVertexCounts) {
@@ -68,15 +68,15 @@ TEST(DrawDome, BandsAndVertexCounts) {
         {3, 1, GL_POINTS, 1, 1},           {32, 0, GL_POINTS, 1, 1},
     };
     for (const TShapeCase& c : cases) {
-        SCOPED_TRACE(c.segments);
-        const TDrawing d = Record(c.segments, {1, 2, 3}, c.radius);
-        ASSERT_EQ(d.modes.size(), c.strips);
-        for (size_t i = 0; i < c.strips; ++i) {
-            EXPECT_EQ(d.modes[i], c.mode);
-            EXPECT_EQ(d.counts[i], c.perStrip);
+        SCOPED_TRACE(c.Segments);
+        const TDrawing d = Record(c.Segments, {1, 2, 3}, c.Radius);
+        ASSERT_EQ(d.Modes.size(), c.Strips);
+        for (size_t i = 0; i < c.Strips; ++i) {
+            EXPECT_EQ(d.Modes[i], c.Mode);
+            EXPECT_EQ(d.Counts[i], c.PerStrip);
         }
-        if (c.mode == GL_POINTS) {
-            EXPECT_EQ(d.vertices[0].position, (TVector3f{1, 2, 3}));
+        if (c.Mode == GL_POINTS) {
+            EXPECT_EQ(d.Vertices[0].Position, (TVector3f{1, 2, 3}));
         }
     }
 }
@@ -84,26 +84,26 @@ TEST(DrawDome, BandsAndVertexCounts) {
 void ExpectVertex(const TDomeVertex& got, float u, float v, TVector3f normal, TVector3f position) {
     EXPECT_FLOAT_EQ(got.u, u);
     EXPECT_FLOAT_EQ(got.v, v);
-    EXPECT_NEAR(got.normal.x, normal.x, 1e-6);
-    EXPECT_NEAR(got.normal.y, normal.y, 1e-6);
-    EXPECT_NEAR(got.normal.z, normal.z, 1e-6);
-    EXPECT_NEAR(got.position.x, position.x, 1e-5);
-    EXPECT_NEAR(got.position.y, position.y, 1e-5);
-    EXPECT_NEAR(got.position.z, position.z, 1e-5);
+    EXPECT_NEAR(got.Normal.x, normal.x, 1e-6);
+    EXPECT_NEAR(got.Normal.y, normal.y, 1e-6);
+    EXPECT_NEAR(got.Normal.z, normal.z, 1e-6);
+    EXPECT_NEAR(got.Position.x, position.x, 1e-5);
+    EXPECT_NEAR(got.Position.y, position.y, 1e-5);
+    EXPECT_NEAR(got.Position.z, position.z, 1e-5);
 }
 
 TEST(DrawDome, FirstVerticesRunFromTheSouthPoleWithTheirTextureCoordinates) {
     const TDrawing d = Record(32, {1, 2, 3}, -2);
     // Band 0 at h = 0: the upper vertex at latitude -78.75 degrees, then the pole.
     const float c = 0.19509032f, s = -0.98078528f;
-    ExpectVertex(d.vertices[0], -1, 0.0625f, {c, s, 0}, {1 + 2 * c, 2 + 2 * s, 3});
-    ExpectVertex(d.vertices[1], -1, 0, {0, -1, 0}, {1, 0, 3});
+    ExpectVertex(d.Vertices[0], -1, 0.0625f, {c, s, 0}, {1 + 2 * c, 2 + 2 * s, 3});
+    ExpectVertex(d.Vertices[1], -1, 0, {0, -1, 0}, {1, 0, 3});
     // h = 1: a sixteenth of a turn about the y axis.
     const float cp = 0.98078528f, sp = 0.19509032f;
-    ExpectVertex(d.vertices[2], -1.03125f, 0.0625f, {c * cp, s, c * sp},
+    ExpectVertex(d.Vertices[2], -1.03125f, 0.0625f, {c * cp, s, c * sp},
                  {1 + 2 * c * cp, 2 + 2 * s, 3 + 2 * c * sp});
     // The last band ends at the equator with v = 0.5 and the last u at -2.
-    const TDomeVertex& last = d.vertices[8 * 66 - 2];
+    const TDomeVertex& last = d.Vertices[8 * 66 - 2];
     ExpectVertex(last, -2, 0.5f, {1, 0, 0}, {3, 2, 3});
 }
 

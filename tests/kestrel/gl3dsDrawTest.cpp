@@ -9,26 +9,26 @@
 namespace {
 
 struct TCall {
-    char kind; // 'B' begin, 'C' colour, 'N' normal, 'V' vertex, 'E' end
-    float a = 0, b = 0, c = 0;
+    char Kind; // 'B' begin, 'C' colour, 'N' normal, 'V' vertex, 'E' end
+    float A = 0, b = 0, C = 0;
     bool operator==(const TCall&) const = default;
 };
-std::vector<TCall> calls;
+std::vector<TCall> Calls;
 
 void APIENTRY RecordBegin(GLenum mode) {
-    calls.push_back({'B', float(mode)});
+    Calls.push_back({'B', float(mode)});
 }
 void APIENTRY RecordEnd() {
-    calls.push_back({'E'});
+    Calls.push_back({'E'});
 }
 void APIENTRY RecordColor(GLfloat r, GLfloat g, GLfloat b) {
-    calls.push_back({'C', r, g, b});
+    Calls.push_back({'C', r, g, b});
 }
 void APIENTRY RecordNormal(GLfloat x, GLfloat y, GLfloat z) {
-    calls.push_back({'N', x, y, z});
+    Calls.push_back({'N', x, y, z});
 }
 void APIENTRY RecordVertex(GLfloat x, GLfloat y, GLfloat z) {
-    calls.push_back({'V', x, y, z});
+    Calls.push_back({'V', x, y, z});
 }
 
 // Draws the model with the recorders in place of the GL entry points.
@@ -43,14 +43,14 @@ std::vector<TCall> Record(const TAll3DSMesh& model) {
     gl::Color3f = RecordColor;
     gl::Normal3f = RecordNormal;
     gl::Vertex3f = RecordVertex;
-    calls.clear();
+    Calls.clear();
     Draw3DSModel(model);
     gl::Begin = begin;
     gl::End = end;
     gl::Color3f = color;
     gl::Normal3f = normal;
     gl::Vertex3f = vertex;
-    return calls;
+    return Calls;
 }
 
 TAll3DSMesh Load(const std::vector<uint8_t>& bytes) {
@@ -88,7 +88,7 @@ TEST(Draw3DS, AllMeshesAreOneBlockWithTheColourBeforeEachFacesCorners) {
     expected.push_back(End);
     std::vector<TCall> drawn = Record(model);
     for (TCall& c : drawn)
-        if (c.kind == 'N' || c.kind == 'V') c = {c.kind}; // the corners are checked above
+        if (c.Kind == 'N' || c.Kind == 'V') c = {c.Kind}; // the corners are checked above
     EXPECT_EQ(drawn, expected);
 }
 
@@ -101,7 +101,7 @@ TEST(Draw3DS, FaceColourIsAmbientWhenItsChunkCameLastElseDiffuse) {
     model.Materials[2].DiffuseTarget = false;
     std::vector<TCall> colours;
     for (const TCall& c : Record(model))
-        if (c.kind == 'C') colours.push_back(c);
+        if (c.Kind == 'C') colours.push_back(c);
     EXPECT_EQ(colours,
               (std::vector<TCall>{
                   {'C', 0.25f, 0.5f, 1.0f}, {'C', 0, 0, 0}, {'C', 0.99609375f, 0.5f, 0.0f}}));

@@ -167,9 +167,9 @@ TEST(Load3DS, LoadingAgainStartsFromAnEmptyModel) {
 
 // Files that are inconsistent or broken in one place: what the model holds afterwards.
 struct TBrokenCase {
-    const char* what;
-    std::vector<uint8_t> (*make)();
-    size_t meshes, vertices, faces; // of the first mesh when meshes > 0
+    const char* What;
+    std::vector<uint8_t> (*Make)();
+    size_t Meshes, Vertices, Faces; // of the first mesh when meshes > 0
 };
 
 std::vector<uint8_t> CountsLargerThanData() {
@@ -248,7 +248,7 @@ std::vector<uint8_t> EmptyFile() {
     return {};
 }
 
-const TBrokenCase brokenCases[] = {
+const TBrokenCase BrokenCases[] = {
     {"counts larger than the data", CountsLargerThanData, 1, 2, 1},
     {"face indices beyond the vertices", FaceIndicesBeyondVertices, 1, 3, 2},
     {"chunk longer than its parent", ChunkLongerThanItsParent, 2, 3, 0},
@@ -259,18 +259,18 @@ const TBrokenCase brokenCases[] = {
 };
 
 TEST(Load3DS, BrokenFilesKeepWhatWasRead) {
-    for (const TBrokenCase& c : brokenCases) {
-        SCOPED_TRACE(c.what);
+    for (const TBrokenCase& c : BrokenCases) {
+        SCOPED_TRACE(c.What);
         TAll3DSMesh model;
-        Read3DSChunks(c.make(), model);
+        Read3DSChunks(c.Make(), model);
         Center3DSMeshes(model);
         Compute3DSNormals(model);
         ExpectConsistent(model);
-        ASSERT_EQ(model.Meshes.size(), c.meshes);
+        ASSERT_EQ(model.Meshes.size(), c.Meshes);
         EXPECT_EQ(model.Materials.size(), model.MaterialCount + 1u);
-        if (c.meshes == 0) continue;
-        EXPECT_EQ(model.Meshes[0].Vertices.size(), c.vertices);
-        EXPECT_EQ(model.Meshes[0].IndexCount, 3 * c.faces);
+        if (c.Meshes == 0) continue;
+        EXPECT_EQ(model.Meshes[0].Vertices.size(), c.Vertices);
+        EXPECT_EQ(model.Meshes[0].IndexCount, 3 * c.Faces);
     }
 }
 

@@ -74,7 +74,7 @@ TEST(GLContext, DeactivateWithoutActivateDoesNothing) {
 }
 
 // The message of the exception of type E that f raises; empty when it raises none.
-template <typename E, typename F> std::string messageOf(F f) {
+template <typename E, typename F> std::string MessageOf(F f) {
     try {
         f();
     } catch (const E& e) {
@@ -85,14 +85,14 @@ template <typename E, typename F> std::string messageOf(F f) {
 
 TEST(GLContext, ArgumentAndPairErrors) {
     TGLTestWindow a, b;
-    EXPECT_EQ(messageOf<EAssertionFailed>([&] { ActivateGLContext(nullptr, a.RC); }),
+    EXPECT_EQ(MessageOf<EAssertionFailed>([&] { ActivateGLContext(nullptr, a.RC); }),
               "DC must not be 0");
-    EXPECT_EQ(messageOf<EAssertionFailed>([&] { ActivateGLContext(a.DC, nullptr); }),
+    EXPECT_EQ(MessageOf<EAssertionFailed>([&] { ActivateGLContext(a.DC, nullptr); }),
               "RC must not be 0");
     ActivateGLContext(a.DC, a.RC);
     const std::pair<HDC, HGLRC> incoherent[] = {{b.DC, a.RC}, {a.DC, b.RC}, {b.DC, b.RC}};
     for (const auto& [dc, rc] : incoherent)
-        EXPECT_EQ(messageOf<EAssertionFailed>([&] { ActivateGLContext(dc, rc); }),
+        EXPECT_EQ(MessageOf<EAssertionFailed>([&] { ActivateGLContext(dc, rc); }),
                   "Incoherent DC/RC pair.");
     EXPECT_EQ(GLActivationDepth(), 1);
     DeactivateGLContext();
@@ -103,7 +103,7 @@ TEST(GLContext, ContextActiveInAnotherThreadIsRefused) {
     ActivateGLContext(window.DC, window.RC);
     std::string message;
     std::thread other([&] {
-        message = messageOf<EOpenGLException>([&] { ActivateGLContext(window.DC, window.RC); });
+        message = MessageOf<EOpenGLException>([&] { ActivateGLContext(window.DC, window.RC); });
     });
     other.join();
     EXPECT_EQ(message, "Rendering context already active in another thread.");

@@ -13,15 +13,15 @@ namespace {
 
 TEST(Windows1252, CodesMapToTheirCharacters) {
     const struct {
-        uint8_t code;
-        char32_t character;
+        uint8_t Code;
+        char32_t Character;
     } cases[] = {
         {0x00, 0x00},   {0x41, U'A'}, {0x7F, 0x7F}, {0x80, 0x20AC}, {0x81, 0x81},   {0x8A, 0x0160},
         {0x8D, 0x8D},   {0x8F, 0x8F}, {0x90, 0x90}, {0x92, 0x2019}, {0x99, 0x2122}, {0x9D, 0x9D},
         {0x9F, 0x0178}, {0xA0, 0xA0}, {0xE9, 0xE9}, {0xFF, 0xFF},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Windows1252ToUnicode(c.code), c.character) << "code " << int(c.code);
+        EXPECT_EQ(Windows1252ToUnicode(c.Code), c.Character) << "code " << int(c.Code);
 }
 
 TEST(MatchFontFace, ArialIsAMetricCompatibleBoldFace) {

@@ -37,7 +37,7 @@ class FontLists : public ::testing::Test {
 
 TEST_F(FontLists, TextsDrawTheirCharactersFromTheOriginOnward) {
     const struct {
-        std::string text;
+        std::string Text;
         int x, y;
     } cases[] = {
         {"H", 3, 5},         {"Tg", 10, 8},       // a descender below the baseline
@@ -47,11 +47,11 @@ TEST_F(FontLists, TextsDrawTheirCharactersFromTheOriginOnward) {
     for (const auto& c : cases) {
         gl::Clear(GL_COLOR_BUFFER_BIT);
         BeginText();
-        PrintText(FontBase, c.text, static_cast<float>(c.x), static_cast<float>(c.y));
+        PrintText(FontBase, c.Text, static_cast<float>(c.x), static_cast<float>(c.y));
         EndText();
         const std::vector<uint8_t> drawn = Drawn();
-        EXPECT_EQ(drawn, TextMask(ArialBold11(), c.text, c.x, c.y, Width, Height)) << c.text;
-        EXPECT_NE(std::count(drawn.begin(), drawn.end(), 1), 0) << c.text;
+        EXPECT_EQ(drawn, TextMask(ArialBold11(), c.Text, c.x, c.y, Width, Height)) << c.Text;
+        EXPECT_NE(std::count(drawn.begin(), drawn.end(), 1), 0) << c.Text;
     }
     // The accented character is not the plain one.
     EXPECT_NE(TextMask(ArialBold11(), "\xE9", 4, 4, Width, Height),

@@ -38,7 +38,7 @@ TDecodedImage Grey(int width, int height, uint8_t level) {
 }
 
 struct TVertex {
-    float s, t, x, y, z;
+    float S, T, x, y, z;
 };
 
 std::vector<TVertex> Terrain(const TDecodedImage& bitmap, int size) {
@@ -77,7 +77,7 @@ TEST(HeightmapTerrain, SquareBitmapSpansTheExtentAndTheTextureOnce) {
     ASSERT_EQ(v.size(), 260100u);
     EXPECT_EQ(TerrainBufferBytes(256), 5202000);
     const TRange x = Range(v, &TVertex::x), z = Range(v, &TVertex::z);
-    const TRange s = Range(v, &TVertex::s), t = Range(v, &TVertex::t);
+    const TRange s = Range(v, &TVertex::S), t = Range(v, &TVertex::T);
     EXPECT_FLOAT_EQ(x.Min, -16);
     EXPECT_FLOAT_EQ(x.Max, 15.875f);
     EXPECT_FLOAT_EQ(z.Min, -16);
@@ -87,13 +87,13 @@ TEST(HeightmapTerrain, SquareBitmapSpansTheExtentAndTheTextureOnce) {
     EXPECT_FLOAT_EQ(t.Min, -255.0f / 256);
     EXPECT_FLOAT_EQ(t.Max, 0);
     // The first vertex: c = r = 0.
-    EXPECT_FLOAT_EQ(v[0].s, -1);
-    EXPECT_FLOAT_EQ(v[0].t, 0);
+    EXPECT_FLOAT_EQ(v[0].S, -1);
+    EXPECT_FLOAT_EQ(v[0].T, 0);
 }
 
 TEST(HeightmapTerrain, WideBitmapShiftsTheTerrainWithoutWideningIt) {
     const auto v = Terrain(Grey(512, 256, 90), 256);
-    const TRange x = Range(v, &TVertex::x), z = Range(v, &TVertex::z), s = Range(v, &TVertex::s);
+    const TRange x = Range(v, &TVertex::x), z = Range(v, &TVertex::z), s = Range(v, &TVertex::S);
     EXPECT_FLOAT_EQ(x.Min, -32);
     EXPECT_FLOAT_EQ(x.Max, -0.125f);
     EXPECT_FLOAT_EQ(z.Min, -16);
@@ -113,15 +113,15 @@ TEST(HeightmapTerrain, SizeTwoGivesOneQuadInCornerOrder) {
     ASSERT_EQ(v.size(), 4u);
     struct {
         float x, z;
-        int blue;
+        int Blue;
     } expected[] = {{-16, -16, 10}, {-16, 0, 90}, {0, 0, 130}, {0, -16, 50}};
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_FLOAT_EQ(v[i].x, expected[i].x);
         EXPECT_FLOAT_EQ(v[i].z, expected[i].z);
-        EXPECT_FLOAT_EQ(v[i].y, static_cast<float>(expected[i].blue * 65536 / 10000 * 0.006));
-        EXPECT_FLOAT_EQ(v[i].s, (v[i].x - 16) / 32);
-        EXPECT_FLOAT_EQ(v[i].t, (-v[i].z - 16) / 32);
+        EXPECT_FLOAT_EQ(v[i].y, static_cast<float>(expected[i].Blue * 65536 / 10000 * 0.006));
+        EXPECT_FLOAT_EQ(v[i].S, (v[i].x - 16) / 32);
+        EXPECT_FLOAT_EQ(v[i].T, (-v[i].z - 16) / 32);
     }
 }
 

@@ -19,35 +19,35 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-struct V3 {
+struct TV3 {
     double X = 0, Y = 0, Z = 0;
 };
-V3 operator+(V3 a, V3 b) {
+TV3 operator+(TV3 a, TV3 b) {
     return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
 }
-V3 operator-(V3 a, V3 b) {
+TV3 operator-(TV3 a, TV3 b) {
     return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
 }
-V3 operator*(V3 a, double s) {
+TV3 operator*(TV3 a, double s) {
     return {a.X * s, a.Y * s, a.Z * s};
 }
-double Dot(V3 a, V3 b) {
+double Dot(TV3 a, TV3 b) {
     return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
 }
-V3 Cross(V3 a, V3 b) {
+TV3 Cross(TV3 a, TV3 b) {
     return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
-V3 Unit(V3 a) {
+TV3 Unit(TV3 a) {
     return a * (1 / std::sqrt(Dot(a, a)));
 }
-V3 Lerp(V3 a, V3 b, double t) {
+TV3 Lerp(TV3 a, TV3 b, double t) {
     return a + (b - a) * t;
 }
-V3 Bezier(V3 p0, V3 p1, V3 p2, V3 p3, double t) {
+TV3 Bezier(TV3 p0, TV3 p1, TV3 p2, TV3 p3, double t) {
     const double s = 1 - t;
     return p0 * (s * s * s) + p1 * (3 * s * s * t) + p2 * (3 * s * t * t) + p3 * (t * t * t);
 }
-V3 Direction(double degrees) {
+TV3 Direction(double degrees) {
     return {std::cos(degrees * Pi / 180), std::sin(degrees * Pi / 180), 0};
 }
 
@@ -59,19 +59,19 @@ struct TRegion {
 // One ring of a tube: its centre and its two radii, along the reference axis (projected across
 // the tube) and along the axis perpendicular to both.
 struct TRing {
-    V3 Centre;
+    TV3 Centre;
     double RadiusA, RadiusB;
 };
 
 struct TTubePose {
     std::vector<TRing> Rings;
-    V3 Reference;
-    V3 StartCap, EndCap;
+    TV3 Reference;
+    TV3 StartCap, EndCap;
 };
 
 // A tube whose ring radii follow profile(s) for s in 0..1 along a polyline of centres; the caps
 // sit capLength beyond the end rings.
-TTubePose Tube(const std::vector<V3>& centres, V3 reference, double radiusA, double radiusB,
+TTubePose Tube(const std::vector<TV3>& centres, TV3 reference, double radiusA, double radiusB,
                double (*profile)(double), double startCap = 0, double endCap = 0) {
     TTubePose pose;
     pose.Reference = reference;
@@ -85,8 +85,8 @@ TTubePose Tube(const std::vector<V3>& centres, V3 reference, double radiusA, dou
     return pose;
 }
 
-std::vector<V3> Line(V3 from, V3 to, int rings) {
-    std::vector<V3> points;
+std::vector<TV3> Line(TV3 from, TV3 to, int rings) {
+    std::vector<TV3> points;
     for (int i = 0; i < rings; ++i)
         points.push_back(Lerp(from, to, (i + 0.5) / rings));
     return points;
@@ -157,14 +157,14 @@ struct TMeshBuilder {
     }
 };
 
-void AppendTubeVertices(const TTubePose& pose, int sides, std::vector<V3>& out) {
+void AppendTubeVertices(const TTubePose& pose, int sides, std::vector<TV3>& out) {
     const size_t n = pose.Rings.size();
     for (size_t i = 0; i < n; ++i) {
-        const V3 next = pose.Rings[std::min(i + 1, n - 1)].Centre;
-        const V3 previous = pose.Rings[i == 0 ? 0 : i - 1].Centre;
-        const V3 t = Unit(next - previous);
-        const V3 a = Unit(pose.Reference - t * Dot(pose.Reference, t));
-        const V3 b = Cross(t, a);
+        const TV3 next = pose.Rings[std::min(i + 1, n - 1)].Centre;
+        const TV3 previous = pose.Rings[i == 0 ? 0 : i - 1].Centre;
+        const TV3 t = Unit(next - previous);
+        const TV3 a = Unit(pose.Reference - t * Dot(pose.Reference, t));
+        const TV3 b = Cross(t, a);
         const TRing& ring = pose.Rings[i];
         for (int k = 0; k < sides; ++k) {
             const double phi = 2 * Pi * k / sides;
@@ -188,7 +188,7 @@ constexpr int BodyRings = 9, BodySides = 10, NeckRings = 9, NeckSides = 8, HeadR
 // The pose of one frame.
 struct TPose {
     double Bob = 0;          // body height
-    V3 Head{48, 88, 0};      // centre of the head
+    TV3 Head{48, 88, 0};     // centre of the head
     double HeadAngle = -8;   // direction of the beak, degrees from +x
     double NeckReach = 0;    // 0 upright .. 1 stretched forward and down
     double Hip[2] = {0, 0};  // leg angles from straight down, degrees, forward positive
@@ -197,22 +197,22 @@ struct TPose {
     double Flap = 0;         // wing angle above the horizontal, degrees
 };
 
-std::vector<V3> PoseVertices(const TPose& p) {
-    std::vector<V3> v;
-    const V3 lift{0, p.Bob, 0};
+std::vector<TV3> PoseVertices(const TPose& p) {
+    std::vector<TV3> v;
+    const TV3 lift{0, p.Bob, 0};
 
     // Body: an egg from the tail end to the chest.
-    AppendTubeVertices(Tube(Line(V3{-46, 6, 0} + lift, V3{40, 22, 0} + lift, BodyRings), {0, 0, 1},
-                            23, 26, Round, 4, 4),
+    AppendTubeVertices(Tube(Line(TV3{-46, 6, 0} + lift, TV3{40, 22, 0} + lift, BodyRings),
+                            {0, 0, 1}, 23, 26, Round, 4, 4),
                        BodySides, v);
 
     // Neck: an S curve from the chest up into the back of the head.
-    const V3 neckBase = V3{30, 24, 0} + lift;
-    const V3 beak = Direction(p.HeadAngle);
-    const V3 up = Lerp(V3{-6, 36, 0}, V3{22, 6, 0}, p.NeckReach);
-    std::vector<V3> neck;
+    const TV3 neckBase = TV3{30, 24, 0} + lift;
+    const TV3 beak = Direction(p.HeadAngle);
+    const TV3 up = Lerp(TV3{-6, 36, 0}, TV3{22, 6, 0}, p.NeckReach);
+    std::vector<TV3> neck;
     for (int i = 0; i < NeckRings; ++i)
-        neck.push_back(Bezier(neckBase, neckBase + up, p.Head - beak * 26 + V3{0, -8, 0},
+        neck.push_back(Bezier(neckBase, neckBase + up, p.Head - beak * 26 + TV3{0, -8, 0},
                               p.Head - beak * 9, (i + 0.5) / NeckRings));
     AppendTubeVertices(Tube(neck, {0, 0, 1}, 9, 8, Taper), NeckSides, v);
 
@@ -227,13 +227,13 @@ std::vector<V3> PoseVertices(const TPose& p) {
     // Legs with three toes each.
     for (int side = 0; side < 2; ++side) {
         const double z = side == 0 ? 10 : -10;
-        const V3 hip = V3{-4, -8, z} + lift;
-        const V3 knee = hip + Direction(-90 + p.Hip[side]) * 46;
+        const TV3 hip = TV3{-4, -8, z} + lift;
+        const TV3 knee = hip + Direction(-90 + p.Hip[side]) * 46;
         const double footY = -108;
-        V3 lower = Direction(-90 + p.Hip[side] - p.Knee[side]);
-        V3 foot = knee + lower * 52;
+        TV3 lower = Direction(-90 + p.Hip[side] - p.Knee[side]);
+        TV3 foot = knee + lower * 52;
         if (foot.Y < footY) foot = knee + lower * ((knee.Y - footY) / -lower.Y);
-        std::vector<V3> leg;
+        std::vector<TV3> leg;
         for (int i = 0; i < LegRings; ++i) {
             const double t = (i + 0.5) / LegRings;
             leg.push_back(t < 0.45 ? Lerp(hip, knee, t / 0.45)
@@ -243,8 +243,8 @@ std::vector<V3> PoseVertices(const TPose& p) {
         const double lifted = std::max(0.0, foot.Y - footY);
         for (double toe : {-25.0, 0.0, 25.0}) {
             const double yaw = toe * Pi / 180;
-            const V3 along{std::cos(yaw), -lifted / 60, std::sin(yaw)};
-            const V3 start = foot + V3{0, -2, 0};
+            const TV3 along{std::cos(yaw), -lifted / 60, std::sin(yaw)};
+            const TV3 start = foot + TV3{0, -2, 0};
             AppendTubeVertices(
                 Tube(Line(start, start + along * 22, ToeRings), {0, 1, 0}, 2, 2.5, Cone, 1, 2),
                 ToeSides, v);
@@ -254,8 +254,8 @@ std::vector<V3> PoseVertices(const TPose& p) {
     // Wings: folded along the body's sides, or spread and flapping.
     for (int side = 0; side < 2; ++side) {
         const double s = side == 0 ? 1 : -1;
-        const V3 shoulder = V3{20, 26, 16 * s} + lift;
-        V3 along, chord;
+        const TV3 shoulder = TV3{20, 26, 16 * s} + lift;
+        TV3 along, chord;
         if (p.Spread) {
             const double a = p.Flap * Pi / 180;
             along = Unit({-0.35, std::sin(a), s * std::cos(a)});
@@ -270,8 +270,8 @@ std::vector<V3> PoseVertices(const TPose& p) {
     }
 
     // Tail: a short flat fan behind the body.
-    AppendTubeVertices(Tube(Line(V3{-42, 8, 0} + lift, V3{-70, -2, 0} + lift, TailRings), {0, 0, 1},
-                            12, 3, Even, 1, 4),
+    AppendTubeVertices(Tube(Line(TV3{-42, 8, 0} + lift, TV3{-70, -2, 0} + lift, TailRings),
+                            {0, 0, 1}, 12, 3, Even, 1, 4),
                        TailSides, v);
     return v;
 }
@@ -308,7 +308,7 @@ TPose WalkPose(double t) {
     p.Hip[1] = -24 * std::sin(phase);
     p.Knee[0] = 30 * std::max(0.0, std::cos(phase));
     p.Knee[1] = 30 * std::max(0.0, -std::cos(phase));
-    p.Head = V3{50 + 8 * std::sin(2 * phase), 86 + p.Bob, 0};
+    p.Head = TV3{50 + 8 * std::sin(2 * phase), 86 + p.Bob, 0};
     p.NeckReach = 0.12 + 0.1 * std::sin(2 * phase);
     return p;
 }
@@ -318,7 +318,7 @@ TPose FlapPose(double t) {
     p.Spread = true;
     p.Flap = 20 + 45 * std::cos(2 * Pi * t);
     p.Bob = 4 * std::sin(2 * Pi * t);
-    p.Head = V3{50, 90 + p.Bob, 0};
+    p.Head = TV3{50, 90 + p.Bob, 0};
     p.HeadAngle = 4;
     return p;
 }
@@ -327,7 +327,7 @@ TPose StandPose(double t) {
     TPose p;
     const double breath = std::sin(2 * Pi * t);
     p.Bob = breath;
-    p.Head = V3{47 + 2 * breath, 89 + 2 * breath, 0};
+    p.Head = TV3{47 + 2 * breath, 89 + 2 * breath, 0};
     p.HeadAngle = -8 + 6 * breath;
     return p;
 }
@@ -336,7 +336,7 @@ TPose PeckPose(double t) {
     TPose p;
     const double reach = std::pow(std::sin(Pi * t), 2);
     p.NeckReach = reach;
-    p.Head = Lerp(V3{48, 88, 0}, V3{92, -62, 0}, reach);
+    p.Head = Lerp(TV3{48, 88, 0}, TV3{92, -62, 0}, reach);
     p.HeadAngle = -8 - 62 * reach;
     p.Hip[0] = p.Hip[1] = -10 * reach;
     p.Bob = -6 * reach;
@@ -351,7 +351,7 @@ const TSequence Sequences[] = {
 };
 
 // The whole model turned by yaw degrees about y, in whole file units.
-TUnrealPoint Place(V3 v, double yaw) {
+TUnrealPoint Place(TV3 v, double yaw) {
     const double c = std::cos(yaw * Pi / 180), s = std::sin(yaw * Pi / 180);
     return {static_cast<int>(std::lround(c * v.X + s * v.Z)), static_cast<int>(std::lround(v.Y)),
             static_cast<int>(std::lround(-s * v.X + c * v.Z))};
@@ -498,7 +498,7 @@ void GenerateHeronData(const std::filesystem::path& binDir) {
     for (const TSequence& q : Sequences)
         for (int f = 0; f < q.Frames; ++f) {
             std::vector<TUnrealPoint> frame;
-            for (const V3& v : PoseVertices(q.Pose(static_cast<double>(f) / q.Frames)))
+            for (const TV3& v : PoseVertices(q.Pose(static_cast<double>(f) / q.Frames)))
                 frame.push_back(Place(v, Yaw));
             if (frame.size() != static_cast<size_t>(topology.VertexCount))
                 throw std::logic_error("heron: a pose does not match the mesh's topology");

@@ -13,7 +13,7 @@
 
 namespace {
 
-void checkImage(const TImage& image, const char* writer, bool greyAllowed = false) {
+void CheckImage(const TImage& image, const char* writer, bool greyAllowed = false) {
     if (image.Width <= 0 || image.Height <= 0)
         throw std::invalid_argument(std::string(writer) + ": image has no pixels");
     if (image.Channels != 3 && image.Channels != 4 && !(greyAllowed && image.Channels == 1))
@@ -25,13 +25,13 @@ void checkImage(const TImage& image, const char* writer, bool greyAllowed = fals
 }
 
 // Source row of output row `row` when rows are stored bottom-up.
-const uint8_t* bottomUpRow(const TImage& image, int row) {
+const uint8_t* BottomUpRow(const TImage& image, int row) {
     const size_t stride = static_cast<size_t>(image.Width) * image.Channels;
     return image.Pixels.data() + static_cast<size_t>(image.Height - 1 - row) * stride;
 }
 
 // One pixel in TGA order: B, G, R (, A).
-void putTGAPixel(std::vector<uint8_t>& out, const uint8_t* p, int channels) {
+void PutTGAPixel(std::vector<uint8_t>& out, const uint8_t* p, int channels) {
     out.push_back(p[2]);
     out.push_back(p[1]);
     out.push_back(p[0]);
@@ -39,7 +39,7 @@ void putTGAPixel(std::vector<uint8_t>& out, const uint8_t* p, int channels) {
 }
 
 // Run-length packets of one row; packets never cross rows.
-void putRLERow(std::vector<uint8_t>& out, const uint8_t* row, int width, int channels) {
+void PutRLERow(std::vector<uint8_t>& out, const uint8_t* row, int width, int channels) {
     auto same = [&](int a, int b) {
         return std::memcmp(row + a * channels, row + b * channels, channels) == 0;
     };
@@ -50,7 +50,7 @@ void putRLERow(std::vector<uint8_t>& out, const uint8_t* row, int width, int cha
             ++run;
         if (run >= 2) {
             out.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
-            putTGAPixel(out, row + x * channels, channels);
+            PutTGAPixel(out, row + x * channels, channels);
             x += run;
             continue;
         }
@@ -61,27 +61,27 @@ void putRLERow(std::vector<uint8_t>& out, const uint8_t* row, int width, int cha
             ++count;
         out.push_back(static_cast<uint8_t>(count - 1));
         for (int i = 0; i < count; ++i)
-            putTGAPixel(out, row + (x + i) * channels, channels);
+            PutTGAPixel(out, row + (x + i) * channels, channels);
         x += count;
     }
 }
 
-struct JPEGError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
+struct TJPEGError {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+    char Message[JMSG_LENGTH_MAX];
 };
 
-void jpegErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JPEGError*>(cinfo->err);
-    cinfo->err->format_message(cinfo, err->message);
-    std::longjmp(err->jump, 1);
+void JPEGErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<TJPEGError*>(cinfo->err);
+    cinfo->err->format_message(cinfo, err->Message);
+    std::longjmp(err->Jump, 1);
 }
 
 } // namespace
 
 std::vector<uint8_t> EncodeTGA(const TImage& image, bool rle) {
-    checkImage(image, "EncodeTGA");
+    CheckImage(image, "EncodeTGA");
     if (image.Width > 0xFFFF || image.Height > 0xFFFF)
         throw std::invalid_argument("EncodeTGA: image larger than 65535 pixels");
     std::vector<uint8_t> out;
@@ -97,18 +97,18 @@ std::vector<uint8_t> EncodeTGA(const TImage& image, bool rle) {
     out.push_back(static_cast<uint8_t>(image.Channels * 8));
     out.push_back(image.Channels == 4 ? 8 : 0); // alpha bits; origin bottom-left
     for (int row = 0; row < image.Height; ++row) {
-        const uint8_t* src = bottomUpRow(image, row);
+        const uint8_t* src = BottomUpRow(image, row);
         if (rle)
-            putRLERow(out, src, image.Width, image.Channels);
+            PutRLERow(out, src, image.Width, image.Channels);
         else
             for (int x = 0; x < image.Width; ++x)
-                putTGAPixel(out, src + x * image.Channels, image.Channels);
+                PutTGAPixel(out, src + x * image.Channels, image.Channels);
     }
     return out;
 }
 
 std::vector<uint8_t> EncodeBMP(const TImage& image) {
-    checkImage(image, "EncodeBMP");
+    CheckImage(image, "EncodeBMP");
     const uint64_t stride = (static_cast<uint64_t>(image.Width) * 3 + 3) & ~uint64_t(3);
     const uint64_t dataSize = stride * static_cast<uint64_t>(image.Height);
     if (54 + dataSize > 0xFFFFFFFFu || image.Width > 0x7FFFFFFF)
@@ -135,7 +135,7 @@ std::vector<uint8_t> EncodeBMP(const TImage& image) {
     Put32(out, 0); // colours important
     const size_t padding = stride - static_cast<size_t>(image.Width) * 3;
     for (int row = 0; row < image.Height; ++row) {
-        const uint8_t* src = bottomUpRow(image, row);
+        const uint8_t* src = BottomUpRow(image, row);
         for (int x = 0; x < image.Width; ++x) {
             const uint8_t* p = src + x * image.Channels;
             out.push_back(p[2]);
@@ -148,19 +148,19 @@ std::vector<uint8_t> EncodeBMP(const TImage& image) {
 }
 
 std::vector<uint8_t> EncodeJPEG(const TImage& image, int quality) {
-    checkImage(image, "EncodeJPEG", true);
+    CheckImage(image, "EncodeJPEG", true);
     const int components = image.Channels == 1 ? 1 : 3;
     jpeg_compress_struct cinfo{};
-    JPEGError err{};
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegErrorExit;
+    TJPEGError err{};
+    cinfo.err = jpeg_std_error(&err.Manager);
+    err.Manager.error_exit = JPEGErrorExit;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     std::vector<uint8_t> row(static_cast<size_t>(image.Width) * components);
-    if (setjmp(err.jump)) {
+    if (setjmp(err.Jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
-        throw std::runtime_error(std::string("EncodeJPEG: ") + err.message);
+        throw std::runtime_error(std::string("EncodeJPEG: ") + err.Message);
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, &buffer, &size);

@@ -4,8 +4,8 @@
 // pixel high, four hard bands) and the sky "texture/skydome.tga" (horizon gradient and clouds).
 #include "Chunk3DSWriter.h"
 #include "Generators.h"
-#include "ValueNoise.h"
 #include "ImageWriters.h"
+#include "ValueNoise.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace {
-
 
 // Terrain in file units (the program draws it at 1/100): x and y span -Extent..Extent, z is up.
 constexpr double Extent = 1000;
@@ -38,7 +37,7 @@ struct TTerrainMaterial {
     double Below;       // faces whose mean height is below this use the material
 };
 
-const TTerrainMaterial terrainMaterials[] = {
+const TTerrainMaterial TerrainMaterials[] = {
     {"MEADOW", {60, 110, 40}, {0.36f, 0.66f, 0.24f}, false, 0},
     {"FOREST", {30, 80, 35}, {0.18f, 0.48f, 0.2f}, false, 60},
     {"ROCK", {140, 120, 100}, {0.55f, 0.47f, 0.4f}, true, 120},
@@ -46,7 +45,7 @@ const TTerrainMaterial terrainMaterials[] = {
 };
 
 void WriteMaterials(TChunk3DSWriter& w) {
-    for (const TTerrainMaterial& m : terrainMaterials) {
+    for (const TTerrainMaterial& m : TerrainMaterials) {
         w.Open(0xAFFF);
         w.Open(0xA000);
         w.Text(m.Name);
@@ -73,13 +72,13 @@ void WriteMaterials(TChunk3DSWriter& w) {
 }
 
 const char* MaterialOf(double height) {
-    for (const TTerrainMaterial& m : terrainMaterials)
+    for (const TTerrainMaterial& m : TerrainMaterials)
         if (height < m.Below) return m.Name;
-    return terrainMaterials[0].Name;
+    return TerrainMaterials[0].Name;
 }
 
 struct TPivot {
-    float x, y, z;
+    float X, Y, Z;
 };
 
 // One tile as a named object. Its vertices are stored lifted by the tile's own pivot, which
@@ -101,7 +100,7 @@ TPivot WriteTile(TChunk3DSWriter& w, const TValueNoise& noise, int tx, int ty) {
     w.U16(uint16_t(n * n));
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            w.Vector(float(x0 + i * step), float(y0 + j * step), heights[j * n + i] + pivot.z);
+            w.Vector(float(x0 + i * step), float(y0 + j * step), heights[j * n + i] + pivot.Z);
     w.Close();
     w.Open(0x4140); // texture coordinates: the tile's unit square
     w.U16(uint16_t(n * n));
@@ -114,7 +113,7 @@ TPivot WriteTile(TChunk3DSWriter& w, const TValueNoise& noise, int tx, int ty) {
     // Two triangles per cell, grouped by material. The loader stores each face's corners
     // reversed and draws them in that order, so a face that is to be seen from above is written
     // clockwise as seen from above (its normal, by the file's right-hand rule, points down).
-    std::vector<std::vector<uint16_t>> groups(std::size(terrainMaterials));
+    std::vector<std::vector<uint16_t>> groups(std::size(TerrainMaterials));
     w.Open(0x4120);
     w.U16(uint16_t(2 * CellsPerTile * CellsPerTile));
     uint16_t face = 0;
@@ -128,15 +127,15 @@ TPivot WriteTile(TChunk3DSWriter& w, const TValueNoise& noise, int tx, int ty) {
                 w.U16(7);
                 const double mean = (heights[t[0]] + heights[t[1]] + heights[t[2]]) / 3;
                 const char* name = MaterialOf(mean);
-                for (size_t m = 0; m < std::size(terrainMaterials); ++m)
-                    if (terrainMaterials[m].Name == name) groups[m].push_back(face);
+                for (size_t m = 0; m < std::size(TerrainMaterials); ++m)
+                    if (TerrainMaterials[m].Name == name) groups[m].push_back(face);
                 ++face;
             }
         }
     for (size_t m = 0; m < groups.size(); ++m) {
         if (groups[m].empty()) continue;
         w.Open(0x4130);
-        w.Text(terrainMaterials[m].Name);
+        w.Text(TerrainMaterials[m].Name);
         w.U16(uint16_t(groups[m].size()));
         for (uint16_t f : groups[m])
             w.U16(f);
@@ -174,7 +173,7 @@ std::vector<uint8_t> TerrainModel() {
         w.U16(0xFFFF);
         w.Close();
         w.Open(0xB013);
-        w.Vector(pivots[i].x, pivots[i].y, pivots[i].z);
+        w.Vector(pivots[i].X, pivots[i].Y, pivots[i].Z);
         w.Close();
         w.Close();
     }

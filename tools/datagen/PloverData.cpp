@@ -25,34 +25,34 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-struct V3 {
+struct TV3 {
     double X = 0, Y = 0, Z = 0;
 };
-V3 operator+(V3 a, V3 b) {
+TV3 operator+(TV3 a, TV3 b) {
     return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
 }
-V3 operator-(V3 a, V3 b) {
+TV3 operator-(TV3 a, TV3 b) {
     return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
 }
-V3 operator*(V3 a, double s) {
+TV3 operator*(TV3 a, double s) {
     return {a.X * s, a.Y * s, a.Z * s};
 }
-double Dot(V3 a, V3 b) {
+double Dot(TV3 a, TV3 b) {
     return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
 }
-V3 Cross(V3 a, V3 b) {
+TV3 Cross(TV3 a, TV3 b) {
     return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
-V3 Unit(V3 a) {
+TV3 Unit(TV3 a) {
     const double l = std::sqrt(Dot(a, a));
-    return l > 1e-12 ? a * (1 / l) : V3{0, 0, 1};
+    return l > 1e-12 ? a * (1 / l) : TV3{0, 0, 1};
 }
 
 // A rigid frame: origin and three axes; Apply maps local coordinates into the parent's.
 struct TFrame {
-    V3 O, X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
-    V3 Apply(V3 p) const { return O + X * p.X + Y * p.Y + Z * p.Z; }
-    V3 Turn(V3 v) const { return X * v.X + Y * v.Y + Z * v.Z; }
+    TV3 O, X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+    TV3 Apply(TV3 p) const { return O + X * p.X + Y * p.Y + Z * p.Z; }
+    TV3 Turn(TV3 v) const { return X * v.X + Y * v.Y + Z * v.Z; }
     TFrame Then(const TFrame& inner) const {
         return {Apply(inner.O), Turn(inner.X), Turn(inner.Y), Turn(inner.Z)};
     }
@@ -60,13 +60,13 @@ struct TFrame {
 
 // Rotation about the y axis (pitch: positive turns +z towards +x) and about x (roll: positive
 // turns +z towards -y) and z (yaw: positive turns +x towards +y).
-V3 Pitch(V3 v, double a) {
+TV3 Pitch(TV3 v, double a) {
     return {v.X * std::cos(a) + v.Z * std::sin(a), v.Y, -v.X * std::sin(a) + v.Z * std::cos(a)};
 }
-V3 Roll(V3 v, double a) {
+TV3 Roll(TV3 v, double a) {
     return {v.X, v.Y * std::cos(a) - v.Z * std::sin(a), v.Y * std::sin(a) + v.Z * std::cos(a)};
 }
-V3 Yaw(V3 v, double a) {
+TV3 Yaw(TV3 v, double a) {
     return {v.X * std::cos(a) - v.Y * std::sin(a), v.X * std::sin(a) + v.Y * std::cos(a), v.Z};
 }
 
@@ -84,7 +84,7 @@ struct TRegion {
 
 // One ring of a tube as posed: centre, the direction across it that side 0 points to, radii.
 struct TRing {
-    V3 Centre;
+    TV3 Centre;
     double RadiusA, RadiusB;
 };
 
@@ -141,8 +141,8 @@ struct TTubeMesh {
     }
 
     // Positions of tube t's vertices from its rings, side 0 towards reference.
-    void PoseTube(size_t t, const std::vector<TRing>& rings, V3 reference,
-                  std::vector<V3>& positions) const {
+    void PoseTube(size_t t, const std::vector<TRing>& rings, TV3 reference,
+                  std::vector<TV3>& positions) const {
         const TTubeShape& shape = Shapes[t];
         const int base = Bases[t];
         if (static_cast<int>(rings.size()) != shape.Rings) throw std::logic_error("ring count");
@@ -150,10 +150,10 @@ struct TTubeMesh {
             positions.resize(static_cast<size_t>(VertexCount));
         const int R = shape.Rings, S = shape.Sides;
         for (int i = 0; i < R; ++i) {
-            const V3 along = Unit(rings[static_cast<size_t>(std::min(i + 1, R - 1))].Centre -
-                                  rings[static_cast<size_t>(std::max(i - 1, 0))].Centre);
-            const V3 a = Unit(reference - along * Dot(reference, along));
-            const V3 b = Cross(along, a);
+            const TV3 along = Unit(rings[static_cast<size_t>(std::min(i + 1, R - 1))].Centre -
+                                   rings[static_cast<size_t>(std::max(i - 1, 0))].Centre);
+            const TV3 a = Unit(reference - along * Dot(reference, along));
+            const TV3 b = Cross(along, a);
             const TRing& ring = rings[static_cast<size_t>(i)];
             for (int k = 0; k < S; ++k) {
                 const double th = 2 * Pi * k / S;
@@ -162,33 +162,33 @@ struct TTubeMesh {
                     b * (std::sin(th) * ring.RadiusB);
             }
         }
-        const V3 startDir = Unit(rings[0].Centre - rings[1].Centre);
-        const V3 endDir = Unit(rings[static_cast<size_t>(R - 1)].Centre -
-                               rings[static_cast<size_t>(R - 2)].Centre);
+        const TV3 startDir = Unit(rings[0].Centre - rings[1].Centre);
+        const TV3 endDir = Unit(rings[static_cast<size_t>(R - 1)].Centre -
+                                rings[static_cast<size_t>(R - 2)].Centre);
         positions[static_cast<size_t>(base + R * S)] = rings[0].Centre + startDir * shape.StartCap;
         positions[static_cast<size_t>(base + R * S + 1)] =
             rings[static_cast<size_t>(R - 1)].Centre + endDir * shape.EndCap;
     }
 
     // Smooth normals: the area-weighted face normals summed per vertex.
-    std::vector<V3> Normals(const std::vector<V3>& p) const {
-        std::vector<V3> n(p.size());
+    std::vector<TV3> Normals(const std::vector<TV3>& p) const {
+        std::vector<TV3> n(p.size());
         for (const auto& t : Triangles) {
-            const V3 a = p[static_cast<size_t>(t[0].Vertex)],
-                     b = p[static_cast<size_t>(t[1].Vertex)],
-                     c = p[static_cast<size_t>(t[2].Vertex)];
-            const V3 f = Cross(b - a, c - a);
+            const TV3 a = p[static_cast<size_t>(t[0].Vertex)],
+                      b = p[static_cast<size_t>(t[1].Vertex)],
+                      c = p[static_cast<size_t>(t[2].Vertex)];
+            const TV3 f = Cross(b - a, c - a);
             for (const TCorner& k : t)
                 n[static_cast<size_t>(k.Vertex)] = n[static_cast<size_t>(k.Vertex)] + f;
         }
-        for (V3& v : n)
+        for (TV3& v : n)
             v = Unit(v);
         return n;
     }
 };
 
 // Rings along a polyline of points with radii following profile(s), s in 0..1.
-std::vector<TRing> RingsAlong(const std::vector<V3>& points, int rings, double ra, double rb,
+std::vector<TRing> RingsAlong(const std::vector<TV3>& points, int rings, double ra, double rb,
                               const std::function<double(double)>& profile) {
     std::vector<double> length{0};
     for (size_t i = 1; i < points.size(); ++i)
@@ -203,7 +203,7 @@ std::vector<TRing> RingsAlong(const std::vector<V3>& points, int rings, double r
             ++seg;
         const double span = std::max(length[seg] - length[seg - 1], 1e-9);
         const double f = std::clamp((at - length[seg - 1]) / span, 0.0, 1.0);
-        const V3 c = points[seg - 1] + (points[seg] - points[seg - 1]) * f;
+        const TV3 c = points[seg - 1] + (points[seg] - points[seg - 1]) * f;
         result.push_back({c, ra * profile(s), rb * profile(s)});
     }
     return result;
@@ -236,7 +236,7 @@ struct TPose {
 // The parts of the knight in their own frames: legs in the body frame, torso and arms in the
 // torso frame (origin at the pelvis, z up the spine), head in the head frame (origin at the neck).
 struct TPosedKnight {
-    std::vector<V3> Lower, Upper, Head, Sword;
+    std::vector<TV3> Lower, Upper, Head, Sword;
     TFrame Torso; // body frame -> torso frame (the tag_torso)
     TFrame Neck;  // torso frame -> head frame (the tag_head)
     TFrame Hand;  // torso frame -> the right hand (the tag_weapon)
@@ -264,29 +264,29 @@ TKnightMeshes KnightMeshes() {
 TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
     TPosedKnight k;
     // Legs from the hips, in the body frame with the pelvis at the origin for now.
-    std::array<std::vector<V3>, 2> legs;
+    std::array<std::vector<TV3>, 2> legs;
     double lowest = 1e9;
     for (int s = 0; s < 2; ++s) {
         const double side = s == 0 ? -1 : 1;
-        const V3 hip{0, side * 4.5, -1.5};
-        const V3 thigh = Roll(Pitch({0, 0, -1}, -p.Swing[s]), -side * p.Spread[s]);
-        const V3 knee = hip + thigh * 11.5;
-        const V3 shin = Roll(Pitch({0, 0, -1}, -p.Swing[s] + p.Knee[s]), -side * p.Spread[s]);
-        const V3 ankle = knee + shin * 11.0;
-        const V3 toe = ankle + Pitch({1, 0, 0}, -p.Swing[s] + p.Knee[s]) * 4.0 + V3{0, 0, -1.5};
+        const TV3 hip{0, side * 4.5, -1.5};
+        const TV3 thigh = Roll(Pitch({0, 0, -1}, -p.Swing[s]), -side * p.Spread[s]);
+        const TV3 knee = hip + thigh * 11.5;
+        const TV3 shin = Roll(Pitch({0, 0, -1}, -p.Swing[s] + p.Knee[s]), -side * p.Spread[s]);
+        const TV3 ankle = knee + shin * 11.0;
+        const TV3 toe = ankle + Pitch({1, 0, 0}, -p.Swing[s] + p.Knee[s]) * 4.0 + TV3{0, 0, -1.5};
         legs[s] = {hip, knee, ankle, toe};
         lowest = std::min({lowest, ankle.Z - 1.5, toe.Z - 0.8});
     }
-    const V3 ground{0, 0, -24 - lowest + p.Lift};
+    const TV3 ground{0, 0, -24 - lowest + p.Lift};
     for (int s = 0; s < 2; ++s) {
         const double side = s == 0 ? -1 : 1;
-        for (V3& q : legs[s])
+        for (TV3& q : legs[s])
             q = q + ground;
         m.Lower.PoseTube(static_cast<size_t>(s), RingsAlong(legs[s], 3, 4.0, 4.4, Limb),
                          Roll({0, 1, 0}, -side * p.Spread[s]), k.Lower);
     }
     m.Lower.PoseTube(
-        2, RingsAlong({ground + V3{0, -6.5, -1}, ground + V3{0, 6.5, -1}}, 2, 6.0, 7.0, Round),
+        2, RingsAlong({ground + TV3{0, -6.5, -1}, ground + TV3{0, 6.5, -1}}, 2, 6.0, 7.0, Round),
         {1, 0, 0}, k.Lower);
 
     // The torso frame at the pelvis, leaning.
@@ -300,15 +300,16 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
                      RingsAlong({{0, 0, -1}, {0.5, 0, 10}, {0, 0, 21}}, 2, 8.0 * chest, 11.0,
                                 [](double s) { return 0.75 + 0.25 * std::sin(Pi * s) + 0.1 * s; }),
                      {1, 0, 0}, k.Upper);
-    std::array<V3, 2> hands;
-    std::array<V3, 2> forearms;
+    std::array<TV3, 2> hands;
+    std::array<TV3, 2> forearms;
     for (int s = 0; s < 2; ++s) {
         const double side = s == 0 ? -1 : 1;
-        const V3 shoulder{0, side * 10.5, 18.5};
-        const V3 upper = Roll(Pitch({0, 0, -1}, -p.ArmSwing[s]), -side * p.ArmRaise[s]);
-        const V3 elbow = shoulder + upper * 9.5;
-        const V3 fore = Roll(Pitch({0, 0, -1}, -p.ArmSwing[s] - p.Elbow[s]), -side * p.ArmRaise[s]);
-        const V3 hand = elbow + fore * 9.0;
+        const TV3 shoulder{0, side * 10.5, 18.5};
+        const TV3 upper = Roll(Pitch({0, 0, -1}, -p.ArmSwing[s]), -side * p.ArmRaise[s]);
+        const TV3 elbow = shoulder + upper * 9.5;
+        const TV3 fore =
+            Roll(Pitch({0, 0, -1}, -p.ArmSwing[s] - p.Elbow[s]), -side * p.ArmRaise[s]);
+        const TV3 hand = elbow + fore * 9.0;
         hands[s] = hand;
         forearms[s] = fore;
         m.Upper.PoseTube(static_cast<size_t>(1 + s),
@@ -320,7 +321,7 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
     k.Hand.X = Unit(Cross({0, 1, 0}, k.Hand.Z));
     k.Hand.Y = Cross(k.Hand.Z, k.Hand.X);
     // The sword in the right hand, along the forearm.
-    const V3 bladeStart = hands[0] + forearms[0] * 1.0;
+    const TV3 bladeStart = hands[0] + forearms[0] * 1.0;
     m.Sword.PoseTube(0, RingsAlong({bladeStart, bladeStart + forearms[0] * 17}, 2, 0.6, 1.8, Even),
                      k.Hand.X, k.Sword);
 
@@ -335,7 +336,7 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
 
     // The whole body turns about z and may tip over about its feet.
     TFrame fall;
-    const V3 feet{0, 0, -24};
+    const TV3 feet{0, 0, -24};
     fall.X = Roll(Pitch({1, 0, 0}, -p.Fall), p.FallSide);
     fall.Y = Roll(Pitch({0, 1, 0}, -p.Fall), p.FallSide);
     fall.Z = Roll(Pitch({0, 0, 1}, -p.Fall), p.FallSide);
@@ -344,7 +345,7 @@ TPosedKnight PoseKnight(const TKnightMeshes& m, const TPose& p) {
     turn.X = Yaw({1, 0, 0}, p.Turn);
     turn.Y = Yaw({0, 1, 0}, p.Turn);
     TFrame spin;
-    const V3 waist{0, 0, -2};
+    const TV3 waist{0, 0, -2};
     spin.X = Pitch({1, 0, 0}, -p.Spin);
     spin.Y = {0, 1, 0};
     spin.Z = Pitch({0, 0, 1}, -p.Spin);
@@ -579,7 +580,7 @@ TImage KnightSkin(int size, uint32_t seed) {
 
 // ---- The MD2 model ----------------------------------------------------------------------------
 
-uint8_t NearestMD2Normal(V3 n, const std::vector<V3>& table) {
+uint8_t NearestMD2Normal(TV3 n, const std::vector<TV3>& table) {
     size_t best = 0;
     double bestDot = -2;
     for (size_t i = 0; i < table.size(); ++i) {
@@ -590,11 +591,11 @@ uint8_t NearestMD2Normal(V3 n, const std::vector<V3>& table) {
 }
 
 // The viewer's normal table: the standard Quake 2 normals.
-std::vector<V3> MD2NormalTable() {
+std::vector<TV3> MD2NormalTable() {
     static const double table[162][3] = {
 #include "../../plover/MD2Normals.inc"
     };
-    std::vector<V3> result;
+    std::vector<TV3> result;
     for (const auto& n : table)
         result.push_back({n[0], n[1], n[2]});
     return result;
@@ -611,7 +612,7 @@ void WriteMD2(const std::filesystem::path& dir) {
         offsets.push_back(total);
         total += part->VertexCount;
     }
-    const std::vector<V3> normalTable = MD2NormalTable();
+    const std::vector<TV3> normalTable = MD2NormalTable();
     TMD2OutModel model;
     model.Skins = {"players/pknight/evil.pcx"};
     for (size_t i = 0; i < parts.size(); ++i)
@@ -648,10 +649,10 @@ void WriteMD2(const std::filesystem::path& dir) {
         for (int f = 0; f < row.Frames; ++f) {
             const TPosedKnight k =
                 PoseKnight(meshes, row.Pose(static_cast<double>(f) / row.Frames));
-            std::vector<V3> world;
-            std::vector<V3> normals;
-            auto add = [&](const TTubeMesh& mesh, const std::vector<V3>& local, const TFrame& to) {
-                const std::vector<V3> n = mesh.Normals(local);
+            std::vector<TV3> world;
+            std::vector<TV3> normals;
+            auto add = [&](const TTubeMesh& mesh, const std::vector<TV3>& local, const TFrame& to) {
+                const std::vector<TV3> n = mesh.Normals(local);
                 for (size_t v = 0; v < local.size(); ++v) {
                     world.push_back(to.Apply(local[v]));
                     normals.push_back(Unit(to.Turn(n[v])));
@@ -661,8 +662,8 @@ void WriteMD2(const std::filesystem::path& dir) {
             add(meshes.Upper, k.Upper, k.Body.Then(k.Torso));
             add(meshes.Head, k.Head, k.Body.Then(k.Torso).Then(k.Neck));
             add(meshes.Sword, k.Sword, k.Body.Then(k.Torso));
-            V3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
-            for (const V3& q : world) {
+            TV3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+            for (const TV3& q : world) {
                 lo = {std::min(lo.X, q.X), std::min(lo.Y, q.Y), std::min(lo.Z, q.Z)};
                 hi = {std::max(hi.X, q.X), std::max(hi.Y, q.Y), std::max(hi.Z, q.Z)};
             }
@@ -769,11 +770,11 @@ struct TSurfaceBuilder {
         Surface.Vertices = static_cast<int32_t>(Source.size());
     }
 
-    void AddFrame(const std::vector<V3>& local, const TFrame& to) {
-        const std::vector<V3> n = Mesh->Normals(local);
+    void AddFrame(const std::vector<TV3>& local, const TFrame& to) {
+        const std::vector<TV3> n = Mesh->Normals(local);
         for (const int v : Source) {
-            const V3 p = to.Apply(local[static_cast<size_t>(v)]);
-            const V3 q = Unit(to.Turn(n[static_cast<size_t>(v)]));
+            const TV3 p = to.Apply(local[static_cast<size_t>(v)]);
+            const TV3 q = Unit(to.Turn(n[static_cast<size_t>(v)]));
             Surface.Positions.push_back({static_cast<int16_t>(std::lround(p.X * 64)),
                                          static_cast<int16_t>(std::lround(p.Y * 64)),
                                          static_cast<int16_t>(std::lround(p.Z * 64))});
@@ -787,7 +788,7 @@ TMD3OutTag Tag(const std::string& name, const TFrame& f) {
     TMD3OutTag t;
     t.Name = name;
     t.Origin = {static_cast<float>(f.O.X), static_cast<float>(f.O.Y), static_cast<float>(f.O.Z)};
-    const V3 axes[3] = {f.X, f.Y, f.Z};
+    const TV3 axes[3] = {f.X, f.Y, f.Z};
     for (int i = 0; i < 3; ++i)
         t.Axis[static_cast<size_t>(i)] = {static_cast<float>(axes[i].X),
                                           static_cast<float>(axes[i].Y),

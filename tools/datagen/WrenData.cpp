@@ -4,8 +4,8 @@
 // draws without lighting. Both images span the same square, top row first, so that the texture's
 // pixel (u, v) lies over the heightmap's pixel (2u, 2v).
 #include "Generators.h"
-#include "ValueNoise.h"
 #include "ImageWriters.h"
+#include "ValueNoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,6 @@
 #include <vector>
 
 namespace {
-
 
 // Height of the square's point (u, v), both 0..1 (v downwards), as 0..1.
 double Height(const TValueNoise& hills, double u, double v) {
@@ -29,12 +28,12 @@ double Height(const TValueNoise& hills, double u, double v) {
 }
 
 struct TColour {
-    double r, g, b;
+    double R, G, B;
 };
 
 TColour Mix(const TColour& a, const TColour& b, double t) {
     t = std::clamp(t, 0.0, 1.0);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+    return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
 }
 
 // The ground's colour at height h (0..1) and steepness (0 flat .. 1 steep).
@@ -91,7 +90,7 @@ void GenerateWrenData(const std::filesystem::path& binDir) {
             const TColour c = Ground(h, 1 - 1 / nl);
             texture.Pixels.insert(
                 texture.Pixels.end(),
-                {Byte(c.r * light * grain), Byte(c.g * light * grain), Byte(c.b * light * grain)});
+                {Byte(c.R * light * grain), Byte(c.G * light * grain), Byte(c.B * light * grain)});
         }
     WriteFile(binDir / "terrain.jpg", EncodeJPEG(texture, 90));
 }

@@ -6,11 +6,11 @@
 #include <exception>
 
 namespace {
-struct Generator {
-    const char* program;
-    void (*generate)(const std::filesystem::path&);
+struct TGenerator {
+    const char* Program;
+    void (*Generate)(const std::filesystem::path&);
 };
-const Generator generators[] = {
+const TGenerator Generators[] = {
     {"kestrel", GenerateKestrelData}, {"heron", GenerateHeronData}, {"plover", GeneratePloverData},
     {"wren", GenerateWrenData},       {"egret", GenerateEgretData}, {"tern", GenerateTernData},
 };
@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: datagen PROGRAM FOLDER\n");
         return 2;
     }
-    for (const Generator& g : generators)
-        if (std::strcmp(g.program, argv[1]) == 0) {
+    for (const TGenerator& g : Generators)
+        if (std::strcmp(g.Program, argv[1]) == 0) {
             try {
-                g.generate(argv[2]);
+                g.Generate(argv[2]);
                 return 0;
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "datagen %s: %s\n", argv[1], e.what());

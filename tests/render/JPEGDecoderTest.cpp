@@ -10,7 +10,7 @@
 namespace {
 
 // 16 x 16: the top half red, the bottom half blue.
-TImage redOverBlue(int channels = 3) {
+TImage RedOverBlue(int channels = 3) {
     TImage image;
     image.Width = 16;
     image.Height = 16;
@@ -24,7 +24,7 @@ TImage redOverBlue(int channels = 3) {
     return image;
 }
 
-void expectNear(const uint8_t* pixel, int r, int g, int b, int a) {
+void ExpectNear(const uint8_t* pixel, int r, int g, int b, int a) {
     EXPECT_NEAR(pixel[0], r, 8);
     EXPECT_NEAR(pixel[1], g, 8);
     EXPECT_NEAR(pixel[2], b, 8);
@@ -32,14 +32,14 @@ void expectNear(const uint8_t* pixel, int r, int g, int b, int a) {
 }
 
 TEST(JPEGDecoder, GivesOpaqueRGBABottomRowFirst) {
-    const TDecodedImage image = DecodeJPEG(EncodeJPEG(redOverBlue(4), 95));
+    const TDecodedImage image = DecodeJPEG(EncodeJPEG(RedOverBlue(4), 95));
     ASSERT_TRUE(image.Ok()) << image.Detail;
     EXPECT_EQ(image.Width, 16);
     EXPECT_EQ(image.Height, 16);
     EXPECT_EQ(image.Format, TPixelFormat::RGBA);
     ASSERT_EQ(image.Pixels.size(), 16u * 16u * 4u);
-    expectNear(&image.Pixels[0], 0, 0, 255, 255);                  // bottom left: blue
-    expectNear(&image.Pixels[(15 * 16 + 15) * 4], 255, 0, 0, 255); // top right: red
+    ExpectNear(&image.Pixels[0], 0, 0, 255, 255);                  // bottom left: blue
+    ExpectNear(&image.Pixels[(15 * 16 + 15) * 4], 255, 0, 0, 255); // top right: red
     for (size_t i = 3; i < image.Pixels.size(); i += 4)
         ASSERT_EQ(image.Pixels[i], 255);
 }
@@ -53,14 +53,14 @@ TEST(JPEGDecoder, GreyBecomesEqualRedGreenBlue) {
     const TDecodedImage image = DecodeJPEG(EncodeJPEG(grey, 95));
     ASSERT_TRUE(image.Ok()) << image.Detail;
     for (size_t i = 0; i < image.Pixels.size(); i += 4) {
-        expectNear(&image.Pixels[i], 100, 100, 100, 255);
+        ExpectNear(&image.Pixels[i], 100, 100, 100, 255);
         ASSERT_EQ(image.Pixels[i], image.Pixels[i + 1]);
         ASSERT_EQ(image.Pixels[i], image.Pixels[i + 2]);
     }
 }
 
 // Replaces the height and width in the frame header (SOF0) of a baseline file.
-std::vector<uint8_t> withFrameSize(std::vector<uint8_t> bytes, uint16_t width, uint16_t height) {
+std::vector<uint8_t> WithFrameSize(std::vector<uint8_t> bytes, uint16_t width, uint16_t height) {
     for (size_t i = 2; i + 9 < bytes.size(); ++i)
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
             bytes[i + 5] = static_cast<uint8_t>(height >> 8);
@@ -74,14 +74,14 @@ std::vector<uint8_t> withFrameSize(std::vector<uint8_t> bytes, uint16_t width, u
 }
 
 TEST(JPEGDecoder, DamagedFilesAreRefusedWithTheDecodersText) {
-    const std::vector<uint8_t> good = EncodeJPEG(redOverBlue(), 90);
+    const std::vector<uint8_t> good = EncodeJPEG(RedOverBlue(), 90);
     const std::vector<std::vector<uint8_t>> damaged = {
         {},
         {0xFF, 0xD8},
         std::vector<uint8_t>(good.begin(), good.begin() + 100), // ends inside the tables
         std::vector<uint8_t>(200, 0x42),                        // not a JPEG
-        withFrameSize(good, 0, 16),                             // no pixels
-        withFrameSize(good, 60000, 60000),                      // far more than the data holds
+        WithFrameSize(good, 0, 16),                             // no pixels
+        WithFrameSize(good, 60000, 60000),                      // far more than the data holds
     };
     for (size_t i = 0; i < damaged.size(); ++i) {
         const TDecodedImage image = DecodeJPEG(damaged[i]);

@@ -20,7 +20,7 @@ constexpr int Side = 1024;
 
 // A terrain-like picture: smooth hills in 32 grey-green bands, so that run-length encoding
 // finds runs, with a little noise in every fourth band.
-const TImage& picture() {
+const TImage& Picture() {
     static const TImage image = [] {
         TImage p;
         p.Width = p.Height = Side;
@@ -43,21 +43,21 @@ const TImage& picture() {
     return image;
 }
 
-const std::vector<uint8_t>& bmpFile() {
-    static const std::vector<uint8_t> bytes = EncodeBMP(picture());
+const std::vector<uint8_t>& BMPFile() {
+    static const std::vector<uint8_t> bytes = EncodeBMP(Picture());
     return bytes;
 }
-const std::vector<uint8_t>& tgaFile() {
-    static const std::vector<uint8_t> bytes = EncodeTGA(picture(), true);
+const std::vector<uint8_t>& TGAFile() {
+    static const std::vector<uint8_t> bytes = EncodeTGA(Picture(), true);
     return bytes;
 }
-const std::vector<uint8_t>& jpegFile() {
-    static const std::vector<uint8_t> bytes = EncodeJPEG(picture(), 90);
+const std::vector<uint8_t>& JPEGFile() {
+    static const std::vector<uint8_t> bytes = EncodeJPEG(Picture(), 90);
     return bytes;
 }
 
 template <TDecodedImage (*Decode)(std::span<const uint8_t>), const std::vector<uint8_t>& (*File)()>
-void ownDecoder(benchmark::State& state) {
+void OwnDecoder(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = File();
     for (auto _ : state) {
         TDecodedImage image = Decode(bytes);
@@ -67,7 +67,7 @@ void ownDecoder(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Side * Side * 3);
 }
 
-template <const std::vector<uint8_t>& (*File)()> void stbImage(benchmark::State& state) {
+template <const std::vector<uint8_t>& (*File)()> void StbImage(benchmark::State& state) {
     const std::vector<uint8_t>& bytes = File();
     for (auto _ : state) {
         int width, height, channels;
@@ -81,8 +81,8 @@ template <const std::vector<uint8_t>& (*File)()> void stbImage(benchmark::State&
 }
 
 // libjpeg-turbo alone: the same output (RGBA, default settings) into one buffer, top row first.
-void libjpegTurbo(benchmark::State& state) {
-    const std::vector<uint8_t>& bytes = jpegFile();
+void LibJPEGTurbo(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = JPEGFile();
     for (auto _ : state) {
         jpeg_decompress_struct cinfo;
         jpeg_error_mgr errors;
@@ -105,12 +105,12 @@ void libjpegTurbo(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Side * Side * 3);
 }
 
-BENCHMARK(ownDecoder<DecodeBMP, bmpFile>)->Name("BMP/Textures")->Unit(benchmark::kMicrosecond);
-BENCHMARK(stbImage<bmpFile>)->Name("BMP/stb_image")->Unit(benchmark::kMicrosecond);
-BENCHMARK(ownDecoder<DecodeTGA, tgaFile>)->Name("TGA_RLE/Textures")->Unit(benchmark::kMicrosecond);
-BENCHMARK(stbImage<tgaFile>)->Name("TGA_RLE/stb_image")->Unit(benchmark::kMicrosecond);
-BENCHMARK(ownDecoder<DecodeJPEG, jpegFile>)->Name("JPEG/Textures")->Unit(benchmark::kMicrosecond);
-BENCHMARK(libjpegTurbo)->Name("JPEG/libjpeg-turbo")->Unit(benchmark::kMicrosecond);
-BENCHMARK(stbImage<jpegFile>)->Name("JPEG/stb_image")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OwnDecoder<DecodeBMP, BMPFile>)->Name("BMP/Textures")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StbImage<BMPFile>)->Name("BMP/stb_image")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OwnDecoder<DecodeTGA, TGAFile>)->Name("TGA_RLE/Textures")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StbImage<TGAFile>)->Name("TGA_RLE/stb_image")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OwnDecoder<DecodeJPEG, JPEGFile>)->Name("JPEG/Textures")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LibJPEGTurbo)->Name("JPEG/libjpeg-turbo")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StbImage<JPEGFile>)->Name("JPEG/stb_image")->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -19,7 +19,7 @@ struct TBMPHeader {
 };
 
 // File header and info header (padded to InfoSize bytes), then `rest`.
-std::vector<uint8_t> bmpFile(const TBMPHeader& h, const std::vector<uint8_t>& rest) {
+std::vector<uint8_t> BMPFile(const TBMPHeader& h, const std::vector<uint8_t>& rest) {
     std::vector<uint8_t> out = {'B', 'M'};
     Put32(out, static_cast<uint32_t>(14 + h.InfoSize + rest.size()));
     Put32(out, 0);
@@ -41,7 +41,7 @@ std::vector<uint8_t> bmpFile(const TBMPHeader& h, const std::vector<uint8_t>& re
 }
 
 // A colour distinct for every pixel of the picture: row y counted from the top.
-uint8_t channel(int y, int x, int c) {
+uint8_t Channel(int y, int x, int c) {
     return static_cast<uint8_t>(y * 64 + x * 4 + c + 1);
 }
 
@@ -66,7 +66,7 @@ TEST_P(BMPPixels, DecodesToBottomFirstRGB) {
         const int y = p.Height < 0 ? stored : rows - 1 - stored;
         for (int x = 0; x < p.Width; ++x)
             for (int c = 2; c >= 0; --c)
-                rest.push_back(channel(y, x, c));
+                rest.push_back(Channel(y, x, c));
         const bool lastRow = stored == rows - 1;
         if (!(lastRow && p.LastRowUnpadded))
             while ((rest.size() - p.ClrUsed * 4) % 4)
@@ -77,7 +77,7 @@ TEST_P(BMPPixels, DecodesToBottomFirstRGB) {
     h.Height = p.Height;
     h.InfoSize = p.InfoSize;
     h.ClrUsed = p.ClrUsed;
-    const TDecodedImage image = DecodeBMP(bmpFile(h, rest));
+    const TDecodedImage image = DecodeBMP(BMPFile(h, rest));
 
     ASSERT_TRUE(image.Ok());
     EXPECT_EQ(image.Width, p.Width);
@@ -87,7 +87,7 @@ TEST_P(BMPPixels, DecodesToBottomFirstRGB) {
     for (int y = rows - 1; y >= 0; --y)
         for (int x = 0; x < p.Width; ++x)
             for (int c = 0; c < 3; ++c)
-                expected.push_back(channel(y, x, c));
+                expected.push_back(Channel(y, x, c));
     EXPECT_EQ(image.Pixels, expected);
 }
 
@@ -109,10 +109,10 @@ struct TErrorCase {
     TDecodeError Error;
 };
 
-std::vector<uint8_t> withHeader(void (*change)(TBMPHeader&), size_t dataBytes = 16) {
+std::vector<uint8_t> WithHeader(void (*change)(TBMPHeader&), size_t dataBytes = 16) {
     TBMPHeader h;
     change(h);
-    return bmpFile(h, std::vector<uint8_t>(dataBytes, 0));
+    return BMPFile(h, std::vector<uint8_t>(dataBytes, 0));
 }
 
 class BMPErrors : public ::testing::TestWithParam<TErrorCase> {};
@@ -122,16 +122,16 @@ TEST_P(BMPErrors, AreReportedWithoutReadingPastTheData) {
 }
 
 // A 124-byte info header announced, but the file ends after 40 of its bytes.
-std::vector<uint8_t> largerInfoHeaderCut() {
+std::vector<uint8_t> LargerInfoHeaderCut() {
     TBMPHeader h;
     h.InfoSize = 124;
-    std::vector<uint8_t> bytes = bmpFile(h, {});
+    std::vector<uint8_t> bytes = BMPFile(h, {});
     bytes.resize(54);
     return bytes;
 }
 
-std::vector<TErrorCase> errorCases() {
-    std::vector<uint8_t> valid2x2 = withHeader([](TBMPHeader& h) { h.Width = h.Height = 2; });
+std::vector<TErrorCase> ErrorCases() {
+    std::vector<uint8_t> valid2x2 = WithHeader([](TBMPHeader& h) { h.Width = h.Height = 2; });
     std::vector<uint8_t> notBM = valid2x2;
     notBM[0] = 'X';
     return {
@@ -140,34 +140,34 @@ std::vector<TErrorCase> errorCases() {
          TDecodeError::ShortHeader},
         {"InfoHeaderCut", std::vector<uint8_t>(valid2x2.begin(), valid2x2.begin() + 53),
          TDecodeError::ShortHeader},
-        {"LargerInfoHeaderCut", largerInfoHeaderCut(), TDecodeError::ShortHeader},
+        {"LargerInfoHeaderCut", LargerInfoHeaderCut(), TDecodeError::ShortHeader},
         {"NotABitmap", notBM, TDecodeError::UnsupportedFormat},
-        {"CoreHeader", withHeader([](TBMPHeader& h) { h.InfoSize = 12; }),
+        {"CoreHeader", WithHeader([](TBMPHeader& h) { h.InfoSize = 12; }),
          TDecodeError::UnsupportedFormat},
-        {"EightBit", withHeader([](TBMPHeader& h) { h.BitCount = 8; }),
+        {"EightBit", WithHeader([](TBMPHeader& h) { h.BitCount = 8; }),
          TDecodeError::UnsupportedFormat},
-        {"ThirtyTwoBit", withHeader([](TBMPHeader& h) { h.BitCount = 32; }),
+        {"ThirtyTwoBit", WithHeader([](TBMPHeader& h) { h.BitCount = 32; }),
          TDecodeError::UnsupportedFormat},
-        {"RunLengthEncoded", withHeader([](TBMPHeader& h) { h.Compression = 1; }),
+        {"RunLengthEncoded", WithHeader([](TBMPHeader& h) { h.Compression = 1; }),
          TDecodeError::UnsupportedFormat},
-        {"ZeroWidth", withHeader([](TBMPHeader& h) { h.Width = 0; }), TDecodeError::BadSize},
-        {"ZeroHeight", withHeader([](TBMPHeader& h) { h.Height = 0; }), TDecodeError::BadSize},
-        {"NegativeWidth", withHeader([](TBMPHeader& h) { h.Width = -2; }), TDecodeError::BadSize},
-        {"TooWide", withHeader([](TBMPHeader& h) { h.Width = 65536; }), TDecodeError::BadSize},
-        {"MostNegativeHeight", withHeader([](TBMPHeader& h) { h.Height = INT32_MIN; }),
+        {"ZeroWidth", WithHeader([](TBMPHeader& h) { h.Width = 0; }), TDecodeError::BadSize},
+        {"ZeroHeight", WithHeader([](TBMPHeader& h) { h.Height = 0; }), TDecodeError::BadSize},
+        {"NegativeWidth", WithHeader([](TBMPHeader& h) { h.Width = -2; }), TDecodeError::BadSize},
+        {"TooWide", WithHeader([](TBMPHeader& h) { h.Width = 65536; }), TDecodeError::BadSize},
+        {"MostNegativeHeight", WithHeader([](TBMPHeader& h) { h.Height = INT32_MIN; }),
          TDecodeError::BadSize},
-        {"HugeColourTable", withHeader([](TBMPHeader& h) { h.ClrUsed = 0xFFFFFFFF; }),
+        {"HugeColourTable", WithHeader([](TBMPHeader& h) { h.ClrUsed = 0xFFFFFFFF; }),
          TDecodeError::ShortPalette},
-        {"ShortColourTable", withHeader([](TBMPHeader& h) { h.ClrUsed = 2; }, 7),
+        {"ShortColourTable", WithHeader([](TBMPHeader& h) { h.ClrUsed = 2; }, 7),
          TDecodeError::ShortPalette},
         {"ShortData", std::vector<uint8_t>(valid2x2.begin(), valid2x2.end() - 16 + 13),
          TDecodeError::ShortData},
-        {"SizeBeyondData", withHeader([](TBMPHeader& h) { h.Width = h.Height = 65535; }),
+        {"SizeBeyondData", WithHeader([](TBMPHeader& h) { h.Width = h.Height = 65535; }),
          TDecodeError::ShortData},
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BMPErrors, ::testing::ValuesIn(errorCases()),
+INSTANTIATE_TEST_SUITE_P(Files, BMPErrors, ::testing::ValuesIn(ErrorCases()),
                          [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 } // namespace

@@ -19,7 +19,7 @@
 namespace {
 
 // Flat stretches (runs) beside noise, so both kinds of run-length packet appear.
-TImage testImage(int width, int height, int channels) {
+TImage TestImage(int width, int height, int channels) {
     TImage image;
     image.Width = width;
     image.Height = height;
@@ -37,7 +37,7 @@ TImage testImage(int width, int height, int channels) {
 }
 
 // The picture's rows bottom first, keeping `channels` of each pixel.
-std::vector<uint8_t> bottomFirst(const TImage& image, int channels) {
+std::vector<uint8_t> BottomFirst(const TImage& image, int channels) {
     std::vector<uint8_t> out;
     for (int y = image.Height - 1; y >= 0; --y)
         for (int x = 0; x < image.Width; ++x)
@@ -54,19 +54,19 @@ struct TSize {
 class ImageWriters : public ::testing::TestWithParam<TSize> {};
 
 TEST_P(ImageWriters, TGAAndBMPReadBackExactly) {
-    const TImage image = testImage(GetParam().Width, GetParam().Height, GetParam().Channels);
+    const TImage image = TestImage(GetParam().Width, GetParam().Height, GetParam().Channels);
     for (bool rle : {false, true}) {
         const TDecodedImage tga = DecodeTGA(EncodeTGA(image, rle));
         ASSERT_TRUE(tga.Ok());
-        EXPECT_EQ(tga.Pixels, bottomFirst(image, image.Channels)) << "rle " << rle;
+        EXPECT_EQ(tga.Pixels, BottomFirst(image, image.Channels)) << "rle " << rle;
     }
     const TDecodedImage bmp = DecodeBMP(EncodeBMP(image));
     ASSERT_TRUE(bmp.Ok());
-    EXPECT_EQ(bmp.Pixels, bottomFirst(image, 3));
+    EXPECT_EQ(bmp.Pixels, BottomFirst(image, 3));
 }
 
 TEST_P(ImageWriters, JPEGReadsBackClose) {
-    TImage image = testImage(GetParam().Width, GetParam().Height, GetParam().Channels);
+    TImage image = TestImage(GetParam().Width, GetParam().Height, GetParam().Channels);
     std::fill(image.Pixels.begin(), image.Pixels.end(), uint8_t{0x80});
     const TDecodedImage jpeg = DecodeJPEG(EncodeJPEG(image, 100));
     ASSERT_TRUE(jpeg.Ok()) << jpeg.Detail;
@@ -97,7 +97,7 @@ TEST(ImageWritersErrors, InconsistentImagesAreRefused) {
     EXPECT_THROW(EncodeTGA(bad, false), std::invalid_argument);
     EXPECT_THROW(EncodeBMP(bad), std::invalid_argument);
     EXPECT_THROW(EncodeJPEG(bad), std::invalid_argument);
-    TImage tooWide = testImage(70000, 1, 3);
+    TImage tooWide = TestImage(70000, 1, 3);
     EXPECT_THROW(EncodeTGA(tooWide, true), std::invalid_argument);
 }
 

@@ -22,7 +22,7 @@ struct TTGAHeader {
 };
 
 // Header, an image-identification field of IdLength bytes, then `data`.
-std::vector<uint8_t> tgaFile(const TTGAHeader& h, const std::vector<uint8_t>& data) {
+std::vector<uint8_t> TGAFile(const TTGAHeader& h, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out = {h.IdLength, h.ColorMapType, h.ImageType, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     Put16(out, h.Width);
     Put16(out, h.Height);
@@ -35,7 +35,7 @@ std::vector<uint8_t> tgaFile(const TTGAHeader& h, const std::vector<uint8_t>& da
 }
 
 // A colour distinct for every pixel of the picture: row y counted from the top; channel 3 alpha.
-uint8_t channel(int y, int x, int c) {
+uint8_t Channel(int y, int x, int c) {
     return static_cast<uint8_t>(y * 64 + x * 5 + c + 1);
 }
 
@@ -64,7 +64,7 @@ TEST_P(TGALayouts, DecodeToBottomFirstRGB) {
             stored.push_back(static_cast<uint8_t>(std::min(4, width * height - s) - 1));
         const int order[4] = {2, 1, 0, 3}; // B G R A
         for (int c = 0; c < b; ++c)
-            stored.push_back(channel(y, x, order[c]));
+            stored.push_back(Channel(y, x, order[c]));
     }
     TTGAHeader h;
     h.IdLength = p.IdLength;
@@ -73,7 +73,7 @@ TEST_P(TGALayouts, DecodeToBottomFirstRGB) {
     h.Height = height;
     h.BitsPerPixel = p.BitsPerPixel;
     h.Descriptor = static_cast<uint8_t>(p.Descriptor | (b == 4 ? 8 : 0));
-    const TDecodedImage image = DecodeTGA(tgaFile(h, stored));
+    const TDecodedImage image = DecodeTGA(TGAFile(h, stored));
 
     ASSERT_TRUE(image.Ok());
     EXPECT_EQ(image.Width, width);
@@ -83,7 +83,7 @@ TEST_P(TGALayouts, DecodeToBottomFirstRGB) {
     for (int y = height - 1; y >= 0; --y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < b; ++c)
-                expected.push_back(channel(y, x, c));
+                expected.push_back(Channel(y, x, c));
     EXPECT_EQ(image.Pixels, expected);
 }
 
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TGALayouts,
                                            TLayoutCase{"TopRightOrigin", 10, 24, 3, 0x30}),
                          [](const auto& testCase) { return std::string(testCase.param.Name); });
 
-TTGAHeader rle2x2() {
+TTGAHeader RLE2x2() {
     TTGAHeader h;
     h.ImageType = 10;
     h.Width = 2;
@@ -111,13 +111,13 @@ TTGAHeader rle2x2() {
 TEST(TGARunLength, PacketsRunningPastTheImageAreCutShort) {
     // A run of 3, then a run of 5 where one pixel is left: exactly 4 pixels come out.
     const TDecodedImage runs =
-        DecodeTGA(tgaFile(rle2x2(), {0x82, 1, 2, 3, 0x84, 4, 5, 6, 0x80, 9, 9, 9}));
+        DecodeTGA(TGAFile(RLE2x2(), {0x82, 1, 2, 3, 0x84, 4, 5, 6, 0x80, 9, 9, 9}));
     ASSERT_TRUE(runs.Ok());
     EXPECT_EQ(runs.Pixels, (std::vector<uint8_t>{3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4}));
 
     // A raw packet of 6 pixels whose data ends after the 4 the image needs.
     const TDecodedImage raw =
-        DecodeTGA(tgaFile(rle2x2(), {0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        DecodeTGA(TGAFile(RLE2x2(), {0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     ASSERT_TRUE(raw.Ok());
     EXPECT_EQ(raw.Pixels, (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}));
 }
@@ -128,56 +128,56 @@ struct TErrorCase {
     TDecodeError Error;
 };
 
-TTGAHeader with(void (*change)(TTGAHeader&)) {
+TTGAHeader With(void (*change)(TTGAHeader&)) {
     TTGAHeader h;
     change(h);
     return h;
 }
 
-std::vector<TErrorCase> errorCases() {
+std::vector<TErrorCase> ErrorCases() {
     const std::vector<uint8_t> onePixel = {1, 2, 3};
-    const std::vector<uint8_t> header = tgaFile({}, {});
+    const std::vector<uint8_t> header = TGAFile({}, {});
     return {
         {"Empty", {}, TDecodeError::ShortHeader},
         {"HeaderCut", std::vector<uint8_t>(header.begin(), header.begin() + 17),
          TDecodeError::ShortHeader},
         {"ColourMappedType1",
-         tgaFile(with([](TTGAHeader& h) {
+         TGAFile(With([](TTGAHeader& h) {
                      h.ImageType = 1;
                      h.ColorMapType = 1;
                  }),
                  onePixel),
          TDecodeError::UnsupportedType},
-        {"GreyType3", tgaFile(with([](TTGAHeader& h) { h.ImageType = 3; }), onePixel),
+        {"GreyType3", TGAFile(With([](TTGAHeader& h) { h.ImageType = 3; }), onePixel),
          TDecodeError::UnsupportedType},
-        {"ColourMapWithType2", tgaFile(with([](TTGAHeader& h) { h.ColorMapType = 1; }), onePixel),
+        {"ColourMapWithType2", TGAFile(With([](TTGAHeader& h) { h.ColorMapType = 1; }), onePixel),
          TDecodeError::ColorMapped},
-        {"SixteenBit", tgaFile(with([](TTGAHeader& h) { h.BitsPerPixel = 16; }), onePixel),
+        {"SixteenBit", TGAFile(With([](TTGAHeader& h) { h.BitsPerPixel = 16; }), onePixel),
          TDecodeError::UnsupportedDepth},
-        {"FortyBit", tgaFile(with([](TTGAHeader& h) { h.BitsPerPixel = 40; }), {1, 2, 3, 4, 5}),
+        {"FortyBit", TGAFile(With([](TTGAHeader& h) { h.BitsPerPixel = 40; }), {1, 2, 3, 4, 5}),
          TDecodeError::UnsupportedDepth},
-        {"TwentyEightBit", tgaFile(with([](TTGAHeader& h) { h.BitsPerPixel = 28; }), onePixel),
+        {"TwentyEightBit", TGAFile(With([](TTGAHeader& h) { h.BitsPerPixel = 28; }), onePixel),
          TDecodeError::UnsupportedDepth},
-        {"ZeroWidth", tgaFile(with([](TTGAHeader& h) { h.Width = 0; }), onePixel),
+        {"ZeroWidth", TGAFile(With([](TTGAHeader& h) { h.Width = 0; }), onePixel),
          TDecodeError::BadSize},
-        {"ZeroHeight", tgaFile(with([](TTGAHeader& h) { h.Height = 0; }), onePixel),
+        {"ZeroHeight", TGAFile(With([](TTGAHeader& h) { h.Height = 0; }), onePixel),
          TDecodeError::BadSize},
         {"IdentificationFieldCut",
          std::vector<uint8_t>{20, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 'x'},
          TDecodeError::ShortData},
-        {"RawDataCut", tgaFile(with([](TTGAHeader& h) { h.Width = 2; }), {1, 2, 3, 4, 5}),
+        {"RawDataCut", TGAFile(With([](TTGAHeader& h) { h.Width = 2; }), {1, 2, 3, 4, 5}),
          TDecodeError::ShortData},
         {"RawSizeBeyondData",
-         tgaFile(with([](TTGAHeader& h) { h.Width = h.Height = 65535; }), onePixel),
+         TGAFile(With([](TTGAHeader& h) { h.Width = h.Height = 65535; }), onePixel),
          TDecodeError::ShortData},
-        {"RleEndsBeforeLastPixel", tgaFile(rle2x2(), {0x82, 1, 2, 3}), TDecodeError::ShortData},
-        {"RleRunPixelCut", tgaFile(rle2x2(), {0x82, 1, 2}), TDecodeError::ShortData},
-        {"RleRawPacketCut", tgaFile(rle2x2(), {0x03, 1, 2, 3, 4, 5, 6, 7}),
+        {"RleEndsBeforeLastPixel", TGAFile(RLE2x2(), {0x82, 1, 2, 3}), TDecodeError::ShortData},
+        {"RleRunPixelCut", TGAFile(RLE2x2(), {0x82, 1, 2}), TDecodeError::ShortData},
+        {"RleRawPacketCut", TGAFile(RLE2x2(), {0x03, 1, 2, 3, 4, 5, 6, 7}),
          TDecodeError::ShortData},
         // Three pixels are still wanted after the packet, but the data ends with it.
-        {"RleRawPacketEndsTheData", tgaFile(rle2x2(), {0x00, 1, 2, 3}), TDecodeError::ShortData},
+        {"RleRawPacketEndsTheData", TGAFile(RLE2x2(), {0x00, 1, 2, 3}), TDecodeError::ShortData},
         {"RleSizeBeyondData",
-         tgaFile(with([](TTGAHeader& h) {
+         TGAFile(With([](TTGAHeader& h) {
                      h.ImageType = 10;
                      h.Width = h.Height = 65535;
                  }),
@@ -197,7 +197,7 @@ TEST_P(TGAErrors, AreReportedWithoutReadingPastTheData) {
     EXPECT_EQ(DecodeTGA({bytes.get(), file.size()}).Error, GetParam().Error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TGAErrors, ::testing::ValuesIn(errorCases()),
+INSTANTIATE_TEST_SUITE_P(Files, TGAErrors, ::testing::ValuesIn(ErrorCases()),
                          [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 } // namespace
