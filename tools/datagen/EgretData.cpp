@@ -3,8 +3,8 @@
 // their shading painted in, since egret draws without lighting). Pixel (x, y) of either image,
 // counted from its top-left corner, lies over the same ground.
 #include "Generators.h"
-#include "ValueNoise.h"
 #include "ImageWriters.h"
+#include "ValueNoise.h"
 
 #include <algorithm>
 #include <cmath>
