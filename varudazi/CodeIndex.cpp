@@ -14,12 +14,6 @@ void InsertSorted(std::vector<int>& list, int value) {
     if (it == list.end() || *it != value) list.insert(it, value);
 }
 
-int Earliest(int a, int b) {
-    if (a < 0) return b;
-    if (b < 0) return a;
-    return std::min(a, b);
-}
-
 } // namespace
 
 TCodeIndex::TCodeIndex(TProgram& program) : Program(program) {

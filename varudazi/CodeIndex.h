@@ -12,6 +12,13 @@
 #include <unordered_map>
 #include <vector>
 
+// The earlier of two instruction positions, where -1 stands for none.
+inline int Earliest(int a, int b) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return a < b ? a : b;
+}
+
 // The register view of one instruction: which register it writes (and which components), and
 // which register each source names (and which components it reads, with the convention of the
 // instruction-list queries: a source without swizzle or with four letters reads all of them).

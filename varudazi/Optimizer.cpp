@@ -19,12 +19,6 @@ constexpr int None = INT_MAX;
 // expected to exist, and stopping early still leaves a correct program.
 constexpr int MaxPasses = 1000;
 
-int Earliest(int a, int b) {
-    if (a < 0) return b;
-    if (b < 0) return a;
-    return std::min(a, b);
-}
-
 // Components a source operand reads by its suffix: all four without one.
 TLanes SourceSuffixLanes(const std::string& operand) {
     std::string suffix = OperandSuffix(operand);
