@@ -558,7 +558,7 @@ void TPascalShader::WriteTemps() {
             EmitLine("TEMP " + symbol->Name + ";");
 }
 
-void MarkUsedSymbols(TPascalShader& shader) {
+void MarkUsedSymbols(TProgram& shader) {
     for (const auto& symbol : shader.Symbols)
         symbol->Used = false;
     for (const TARBCommand& command : shader.Commands) {

@@ -1,4 +1,4 @@
-// Operand-text functions and register queries of the instruction list.
+// Operand-text functions, instruction text and register queries of the instruction list.
 #include "InstructionList.h"
 
 #include "Numbers.h"
@@ -32,21 +32,6 @@ char ComponentLetter(char c) {
         return 'w';
     default:
         return 0;
-    }
-}
-
-int ComponentIndex(char letter) {
-    switch (letter) {
-    case 'x':
-        return 0;
-    case 'y':
-        return 1;
-    case 'z':
-        return 2;
-    case 'w':
-        return 3;
-    default:
-        return -1;
     }
 }
 
@@ -88,6 +73,58 @@ std::string CommandText(const TARBCommand& command) {
     return line + ";";
 }
 
+TARBCommand ParseCommand(const std::string& text) {
+    TARBCommand command;
+    std::string line = text;
+    if (!line.empty() && line.back() == ';') line.pop_back();
+    size_t blank = line.find(' ');
+    command.Opcode = line.substr(0, blank);
+    std::vector<std::string> operands;
+    if (blank != std::string::npos) {
+        std::string current;
+        int depth = 0;
+        for (char c : line.substr(blank + 1)) {
+            if (c == ',' && depth == 0) {
+                operands.push_back(current);
+                current.clear();
+                continue;
+            }
+            depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+            current += c;
+        }
+        operands.push_back(current);
+    }
+    if (command.Opcode == "KIL") operands.insert(operands.begin(), std::string());
+    operands.resize(4);
+    command.Dest = operands[0];
+    command.Src1 = operands[1];
+    command.Src2 = operands[2];
+    command.Src3 = operands[3];
+    return command;
+}
+
+int ComponentLane(char letter) {
+    switch (ComponentLetter(letter)) {
+    case 'x':
+        return 0;
+    case 'y':
+        return 1;
+    case 'z':
+        return 2;
+    case 'w':
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+TLanes SuffixLanes(const std::string& suffix) {
+    TLanes lanes = 0;
+    for (char c : suffix)
+        if (int lane = ComponentLane(c); lane >= 0) lanes |= TLanes(1u << lane);
+    return lanes;
+}
+
 bool IsSourceSwizzle(const std::string& text) {
     if (text.size() != 1 && text.size() != 4) return false;
     for (char c : text)
@@ -99,7 +136,7 @@ bool IsWriteMask(const std::string& text) {
     if (text.size() > 4) return false;
     int last = -1;
     for (char c : text) {
-        int index = ComponentIndex(ComponentLetter(c));
+        int index = ComponentLane(c);
         if (index <= last) return false;
         last = index;
     }
@@ -177,7 +214,7 @@ std::string ComposeSwizzle(const std::string& reference, const std::string& repl
     std::string result = negative ? "-" : "";
     result += OperandBase(Trim(replacement)) + ".";
     for (char c : s) {
-        int index = ComponentIndex(c);
+        int index = ComponentLane(c);
         result += index >= 0 && index < int(r.size()) ? r[index] : c;
     }
     return result;

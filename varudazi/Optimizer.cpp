@@ -1,15 +1,14 @@
-// The optimizer: the register-use index with its liveness queries, the six local rewrite rules
-// and the pass loop of Optimize (register sharing is in RegisterAllocation.cpp). Every rule
-// rewrites an instruction only where the program keeps its meaning, and never makes an instruction
-// read an output register.
+// The optimizer: the six local rewrite rules and the pass loop of Optimize (the register-use
+// index is in CodeIndex.cpp, register sharing in RegisterSharing.cpp). Every rule rewrites an
+// instruction only where the program keeps its meaning, and never makes an instruction read an
+// output register.
 #include "Optimizer.h"
 
-#include "InstructionList.h"
-#include "Numbers.h"
-#include "PascalShader.h"
+#include "RegisterSharing.h"
 
 #include <algorithm>
 #include <climits>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -19,17 +18,6 @@ constexpr int None = INT_MAX;
 // Safety net of the pass loop; a list that keeps changing without repeating itself is not
 // expected to exist, and stopping early still leaves a correct program.
 constexpr int MaxPasses = 1000;
-
-void InsertSorted(std::vector<int>& list, int value) {
-    auto it = std::lower_bound(list.begin(), list.end(), value);
-    if (it == list.end() || *it != value) list.insert(it, value);
-}
-
-int Earliest(int a, int b) {
-    if (a < 0) return b;
-    if (b < 0) return a;
-    return std::min(a, b);
-}
 
 // Components a source operand reads by its suffix: all four without one.
 TLanes SourceSuffixLanes(const std::string& operand) {
@@ -62,15 +50,15 @@ bool ReadsRegisterId(const TCommandUses& uses, int reg) {
     return reg >= 0 && std::find(uses.Src.begin(), uses.Src.end(), reg) != uses.Src.end();
 }
 
-uint64_t StateHash(const TPascalShader& shader) {
+uint64_t StateHash(const TProgram& program) {
     uint64_t hash = 1469598103934665603ull;
     auto mix = [&hash](const std::string& text) {
         for (unsigned char c : text)
             hash = (hash ^ c) * 1099511628211ull;
         hash = (hash ^ 0xFF) * 1099511628211ull;
     };
-    for (size_t i = 0; i < shader.Commands.size(); ++i) {
-        const TARBCommand& command = shader.Commands[i];
+    for (size_t i = 0; i < program.Commands.size(); ++i) {
+        const TARBCommand& command = program.Commands[i];
         if (command.Opcode.empty()) continue;
         hash = (hash ^ i) * 1099511628211ull;
         for (const std::string* text :
@@ -82,222 +70,9 @@ uint64_t StateHash(const TPascalShader& shader) {
 
 } // namespace
 
-int ComponentLane(char letter) {
-    switch (letter) {
-    case 'x':
-    case 'X':
-    case 'r':
-    case 'R':
-        return 0;
-    case 'y':
-    case 'Y':
-    case 'g':
-    case 'G':
-        return 1;
-    case 'z':
-    case 'Z':
-    case 'b':
-    case 'B':
-        return 2;
-    case 'w':
-    case 'W':
-    case 'a':
-    case 'A':
-        return 3;
-    default:
-        return -1;
-    }
-}
-
-TLanes SuffixLanes(const std::string& suffix) {
-    TLanes lanes = 0;
-    for (char c : suffix)
-        if (int lane = ComponentLane(c); lane >= 0) lanes |= TLanes(1u << lane);
-    return lanes;
-}
-
-// ---- TCodeIndex --------------------------------------------------------------------------------
-
-TCodeIndex::TCodeIndex(TPascalShader& shader) : Shader(shader) {
-    Uses.resize(shader.Commands.size());
-    for (size_t i = 0; i < shader.Commands.size(); ++i) {
-        Uses[i] = Parse(shader.Commands[i]);
-        if (Uses[i].Present) Link(int(i), Uses[i]);
-    }
-}
-
-int TCodeIndex::InternRegister(const std::string& operand) {
-    if (operand.empty() || IsConstantOperand(operand)) return -1;
-    std::string base = OperandBase(operand);
-    std::string key = LowerCase(base);
-    if (auto it = RegisterIds.find(key); it != RegisterIds.end()) return it->second;
-    RegisterIds.emplace(std::move(key), int(Registers.size()));
-    Registers.emplace_back();
-    Registers.back().Symbol = Shader.FindSymbolByName(base);
-    return int(Registers.size()) - 1;
-}
-
-int TCodeIndex::RegisterOf(const std::string& operand) const {
-    if (operand.empty() || IsConstantOperand(operand)) return -1;
-    auto it = RegisterIds.find(LowerCase(OperandBase(operand)));
-    return it == RegisterIds.end() ? -1 : it->second;
-}
-
-TCommandUses TCodeIndex::Parse(const TARBCommand& command) {
-    TCommandUses uses;
-    uses.Present = !command.Opcode.empty();
-    if (!uses.Present) return uses;
-    uses.Dest = InternRegister(command.Dest);
-    if (uses.Dest >= 0) {
-        uses.DestMask = SuffixLanes(OperandSuffix(command.Dest));
-        if (uses.DestMask == 0) uses.DestMask = AllLanes;
-    }
-    const std::string* sources[3] = {&command.Src1, &command.Src2, &command.Src3};
-    for (int k = 0; k < 3; ++k) {
-        uses.Src[size_t(k)] = InternRegister(*sources[k]);
-        if (uses.Src[size_t(k)] >= 0) {
-            std::string suffix = OperandSuffix(*sources[k]);
-            uses.SrcLanes[size_t(k)] =
-                suffix.empty() || suffix.size() == 4 ? AllLanes : SuffixLanes(suffix);
-        }
-    }
-    return uses;
-}
-
-void TCodeIndex::Link(int i, const TCommandUses& uses) {
-    auto apply = [i](std::vector<int>& list) { InsertSorted(list, i); };
-    if (uses.Dest >= 0) {
-        TRegisterUses& reg = Registers[size_t(uses.Dest)];
-        apply(reg.Lists[Writers]);
-        for (int c = 0; c < 4; ++c)
-            if (uses.DestMask & (1u << c)) apply(reg.Lists[ComponentWriters + c]);
-    }
-    for (size_t k = 0; k < 3; ++k) {
-        int id = uses.Src[k];
-        if (id < 0) continue;
-        bool seen = false;
-        TLanes lanes = 0;
-        for (size_t other = 0; other < 3; ++other) {
-            if (uses.Src[other] != id) continue;
-            if (other < k) seen = true;
-            lanes |= uses.SrcLanes[other];
-        }
-        if (seen) continue;
-        TRegisterUses& reg = Registers[size_t(id)];
-        apply(reg.Lists[Readers]);
-        for (int c = 0; c < 4; ++c)
-            if (lanes & (1u << c)) apply(reg.Lists[ComponentReaders + c]);
-    }
-}
-
-// Entries are not removed when an instruction changes (that would move long lists around on
-// every rewrite); a stale entry is recognised here and skipped, and Compact drops them all.
-bool TCodeIndex::Holds(int i, int reg, int list) const {
-    const TCommandUses& uses = Uses[size_t(i)];
-    if (!uses.Present) return false;
-    if (list == Writers) return uses.Dest == reg;
-    if (list >= ComponentWriters)
-        return uses.Dest == reg && (uses.DestMask & (1u << (list - ComponentWriters)));
-    for (size_t k = 0; k < 3; ++k)
-        if (uses.Src[k] == reg &&
-            (list == Readers || (uses.SrcLanes[k] & (1u << (list - ComponentReaders)))))
-            return true;
-    return false;
-}
-
-int TCodeIndex::First(int reg, int list, int k) const {
-    if (reg < 0) return -1;
-    const std::vector<int>& entries = Registers[size_t(reg)].Lists[size_t(list)];
-    for (auto it = std::lower_bound(entries.begin(), entries.end(), k); it != entries.end(); ++it)
-        if (Holds(*it, reg, list)) return *it;
-    return -1;
-}
-
-void TCodeIndex::Compact() {
-    for (size_t reg = 0; reg < Registers.size(); ++reg)
-        for (int list = 0; list < ListCount; ++list) {
-            std::vector<int>& entries = Registers[reg].Lists[size_t(list)];
-            entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                         [&](int i) { return !Holds(i, int(reg), list); }),
-                          entries.end());
-        }
-}
-
-void TCodeIndex::Update(int i) {
-    TCommandUses& uses = Uses[size_t(i)];
-    uses = Parse(Shader.Commands[size_t(i)]);
-    if (uses.Present) Link(i, uses);
-}
-
-void TCodeIndex::Delete(int i) {
-    Shader.Commands[size_t(i)].Opcode.clear();
-    Update(i);
-}
-
-bool TCodeIndex::IsOutput(int reg) const {
-    TSymbolInfo* symbol = Symbol(reg);
-    return symbol && symbol->SymbolKind == skOutput;
-}
-
-bool TCodeIndex::IsVariable(int reg) const {
-    TSymbolInfo* symbol = Symbol(reg);
-    return symbol && symbol->SymbolKind == skVariable;
-}
-
-bool TCodeIndex::IsComponentDeadAfter(int reg, int component, int k) const {
-    TSymbolInfo* symbol = Symbol(reg);
-    if (!symbol) return false;
-    int read = First(reg, ComponentReaders + component, k);
-    int write = First(reg, ComponentWriters + component, k);
-    if (read >= 0 && (write < 0 || read <= write)) return false;
-    if (write >= 0) return true;
-    return symbol->SymbolKind != skOutput;
-}
-
-bool TCodeIndex::IsDeadAfter(int reg, int k) const {
-    TSymbolInfo* symbol = Symbol(reg);
-    if (!symbol) return false;
-    int read = First(reg, Readers, k);
-    TLanes written = 0;
-    const std::vector<int>& writers = Registers[size_t(reg)].Lists[Writers];
-    for (auto it = std::lower_bound(writers.begin(), writers.end(), k);
-         it != writers.end() && (read < 0 || *it < read); ++it) {
-        if (!Holds(*it, reg, Writers)) continue;
-        written |= Uses[size_t(*it)].DestMask;
-        if (written == AllLanes) return true;
-    }
-    if (read >= 0) return false;
-    return symbol->SymbolKind != skOutput;
-}
-
-int TCodeIndex::NextReader(int reg, int k) const {
-    return First(reg, Readers, k);
-}
-
-int TCodeIndex::NextWriter(int reg, int k) const {
-    return First(reg, Writers, k);
-}
-
-int TCodeIndex::NextComponentWriter(int reg, int component, int k) const {
-    return First(reg, ComponentWriters + component, k);
-}
-
-int TCodeIndex::NextMention(int reg, int k) const {
-    return Earliest(NextReader(reg, k), NextWriter(reg, k));
-}
-
-std::vector<int> TCodeIndex::ReadersFrom(int reg, int k) const {
-    if (reg < 0) return {};
-    const std::vector<int>& entries = Registers[size_t(reg)].Lists[Readers];
-    std::vector<int> readers;
-    for (auto it = std::lower_bound(entries.begin(), entries.end(), k); it != entries.end(); ++it)
-        if (Holds(*it, reg, Readers)) readers.push_back(*it);
-    return readers;
-}
-
 // ---- Rules -------------------------------------------------------------------------------------
 
-bool RemoveDeadStores(TPascalShader& shader, TCodeIndex& index, TDeadStoreMode mode) {
+bool RemoveDeadStores(TProgram& program, TCodeIndex& index, TDeadStoreMode mode) {
     bool changed = false;
     for (int i = 0; i < index.Count(); ++i) {
         const TCommandUses& uses = index.Command(i);
@@ -309,11 +84,11 @@ bool RemoveDeadStores(TPascalShader& shader, TCodeIndex& index, TDeadStoreMode m
         if (mode == TDeadStoreMode::Report) {
             // A value only the compiler made (a condition's inverse that no else branch
             // reads, say) is no concern of the program's author: no hint names a temporary.
-            const TARBCommand& command = shader.Commands[size_t(i)];
-            const TSymbolInfo* symbol = shader.FindSymbolByName(OperandBase(command.Dest));
+            const TARBCommand& command = program.Commands[size_t(i)];
+            const TSymbolInfo* symbol = program.FindSymbolByName(OperandBase(command.Dest));
             if (!symbol || !symbol->IsTemp)
-                shader.AddMessage(CommandLine(command), "[Hint]",
-                                  "Value assigned to \"" + command.Dest + "\" never used");
+                program.AddMessage(CommandLine(command), "[Hint]",
+                                   "Value assigned to \"" + command.Dest + "\" never used");
         } else {
             index.Delete(i);
             changed = true;
@@ -322,8 +97,8 @@ bool RemoveDeadStores(TPascalShader& shader, TCodeIndex& index, TDeadStoreMode m
     return changed;
 }
 
-bool MergeCommonSubexpressions(TPascalShader& shader, TCodeIndex& index) {
-    TCommandList& commands = shader.Commands;
+bool MergeCommonSubexpressions(TProgram& program, TCodeIndex& index) {
+    TCommandList& commands = program.Commands;
     auto mask = [](const TARBCommand& command) {
         std::string suffix = OperandSuffix(command.Dest);
         return suffix.empty() ? std::string("xyzw") : suffix;
@@ -394,8 +169,8 @@ bool CanForward(const TCodeIndex& index, const std::string& source) {
 }
 
 // Stage 1: later reads of a moved value take the move's source instead.
-void ForwardMoves(TPascalShader& shader, TCodeIndex& index, bool& changed) {
-    TCommandList& commands = shader.Commands;
+void ForwardMoves(TProgram& program, TCodeIndex& index, bool& changed) {
+    TCommandList& commands = program.Commands;
     for (int i = 0; i < index.Count(); ++i) {
         const TCommandUses& uses = index.Command(i);
         if (!uses.Present || commands[size_t(i)].Opcode != "MOV") continue;
@@ -435,8 +210,8 @@ void ForwardMoves(TPascalShader& shader, TCodeIndex& index, bool& changed) {
 }
 
 // Stage 2: a value that is only moved elsewhere is computed there directly.
-void RetargetMoves(TPascalShader& shader, TCodeIndex& index, bool& changed) {
-    TCommandList& commands = shader.Commands;
+void RetargetMoves(TProgram& program, TCodeIndex& index, bool& changed) {
+    TCommandList& commands = program.Commands;
     for (int j = 0; j < index.Count(); ++j) {
         const TCommandUses& producer = index.Command(j);
         if (!producer.Present || producer.Dest < 0) continue;
@@ -477,15 +252,15 @@ void RetargetMoves(TPascalShader& shader, TCodeIndex& index, bool& changed) {
 
 } // namespace
 
-bool PropagateMoves(TPascalShader& shader, TCodeIndex& index) {
+bool PropagateMoves(TProgram& program, TCodeIndex& index) {
     bool changed = false;
-    ForwardMoves(shader, index, changed);
-    RetargetMoves(shader, index, changed);
+    ForwardMoves(program, index, changed);
+    RetargetMoves(program, index, changed);
     return changed;
 }
 
-bool MergeCompares(TPascalShader& shader, TCodeIndex& index) {
-    TCommandList& commands = shader.Commands;
+bool MergeCompares(TProgram& program, TCodeIndex& index) {
+    TCommandList& commands = program.Commands;
     bool changed = false;
     for (int i = 0; i < index.Count(); ++i) {
         const TCommandUses& uses = index.Command(i);
@@ -520,8 +295,8 @@ bool MergeCompares(TPascalShader& shader, TCodeIndex& index) {
     return changed;
 }
 
-bool FoldSelect(TPascalShader& shader, TCodeIndex& index) {
-    TCommandList& commands = shader.Commands;
+bool FoldSelect(TProgram& program, TCodeIndex& index) {
+    TCommandList& commands = program.Commands;
     bool changed = false;
     for (int i = 0; i < index.Count(); ++i) {
         const TCommandUses& uses = index.Command(i);
@@ -563,10 +338,10 @@ bool FoldSelect(TPascalShader& shader, TCodeIndex& index) {
     return changed;
 }
 
-bool FoldZeroAdd(TPascalShader& shader, TCodeIndex& index) {
+bool FoldZeroAdd(TProgram& program, TCodeIndex& index) {
     bool changed = false;
     for (int i = 0; i < index.Count(); ++i) {
-        TARBCommand& command = shader.Commands[size_t(i)];
+        TARBCommand& command = program.Commands[size_t(i)];
         if (command.Opcode != "ADD" && command.Opcode != "SUB") continue;
         bool rewritten = false;
         if (IsZeroVector(command.Src1)) {
@@ -590,24 +365,24 @@ bool FoldZeroAdd(TPascalShader& shader, TCodeIndex& index) {
 
 // ---- Driver ------------------------------------------------------------------------------------
 
-void Optimize(TPascalShader& shader) {
-    if (shader.OptimizeOn) {
-        if (shader.RegCountOn) AllocateRegisters(shader);
-        TCodeIndex index(shader);
+void Optimize(TProgram& program) {
+    if (program.OptimizeOn) {
+        if (program.RegCountOn) ShareRegisters(program);
+        TCodeIndex index(program);
         std::unordered_set<uint64_t> states;
         for (int pass = 0; pass < MaxPasses; ++pass) {
             index.Compact();
-            bool changed = RemoveDeadStores(shader, index, TDeadStoreMode::Delete);
-            changed |= MergeCommonSubexpressions(shader, index);
-            changed |= PropagateMoves(shader, index);
-            changed |= MergeCompares(shader, index);
-            changed |= FoldSelect(shader, index);
-            changed |= FoldZeroAdd(shader, index);
+            bool changed = RemoveDeadStores(program, index, TDeadStoreMode::Delete);
+            changed |= MergeCommonSubexpressions(program, index);
+            changed |= PropagateMoves(program, index);
+            changed |= MergeCompares(program, index);
+            changed |= FoldSelect(program, index);
+            changed |= FoldZeroAdd(program, index);
             // Should two rules ever undo each other's work, a list seen before ends the
             // passes instead of looping.
-            if (!changed || !states.insert(StateHash(shader)).second) break;
+            if (!changed || !states.insert(StateHash(program)).second) break;
         }
-        AllocateRegisters(shader);
+        ShareRegisters(program);
     }
-    MarkUsedSymbols(shader);
+    MarkUsedSymbols(program);
 }

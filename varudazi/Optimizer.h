@@ -1,125 +1,21 @@
-// Usage checks and optimizer of the shader compiler.
-//
-// CheckUsage reports hints and warnings about the program as generated; Optimize rewrites the
-// instruction list with local rules until nothing changes, lets variables and temporaries share
-// registers, and finally marks which symbols the remaining instructions name.
-//
-// The program is straight-line code, so every analysis is a walk forward or backward over the
-// list. TCodeIndex keeps, per register, the sorted positions of the instructions that read and
-// write it (as a whole and per component), so that the liveness queries are binary searches
-// instead of scans over the rest of the list; the rules tell it of every rewrite.
+// The optimizer of the shader compiler: Optimize rewrites the instruction list with local rules
+// until nothing changes, lets variables and temporaries share registers, and finally marks which
+// symbols the remaining instructions name.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include "CodeIndex.h"
+#include "Program.h"
 
-class TPascalShader;
-struct TSymbolInfo;
-struct TARBCommand;
-
-void CheckUsage(TPascalShader& shader); // hints and warnings, through AddMessage
-void Optimize(
-    TPascalShader& shader); // $optimize rules in passes, register allocation, per the directives
-
-// ---- Register-use index ------------------------------------------------------------------------
-
-// Component bits: x = 1, y = 2, z = 4, w = 8.
-using TLanes = uint8_t;
-constexpr TLanes AllLanes = 0xF;
-
-// The register view of one instruction: which register it writes (and which components), and
-// which register each source names (and which components it reads, with the convention of the
-// instruction-list queries: a source without swizzle or with four letters reads all of them).
-struct TCommandUses {
-    bool Present = false; // opcode not empty
-    int Dest = -1;        // register id, -1 for none
-    TLanes DestMask = 0;  // written components (no mask: all)
-    std::array<int, 3> Src{-1, -1, -1};
-    std::array<TLanes, 3> SrcLanes{0, 0, 0};
-};
-
-class TCodeIndex {
-  public:
-    explicit TCodeIndex(TPascalShader& shader);
-
-    // Re-reads instruction i after it was rewritten or deleted.
-    void Update(int i);
-    // Deletes instruction i (empty opcode) and updates the index.
-    void Delete(int i);
-
-    int Count() const { return int(Uses.size()); }
-    const TCommandUses& Command(int i) const { return Uses[size_t(i)]; }
-    // Register id of an operand's base name, -1 for constants, empty operands and unknown names.
-    int RegisterOf(const std::string& operand) const;
-    // The symbol a register id names (nullptr when no symbol has that name).
-    TSymbolInfo* Symbol(int reg) const { return reg < 0 ? nullptr : Registers[size_t(reg)].Symbol; }
-    bool IsOutput(int reg) const;
-    bool IsVariable(int reg) const;
-
-    // The liveness queries. Positions are instruction indexes; "after k" includes k.
-    bool IsComponentDeadAfter(int reg, int component, int k) const;
-    bool IsDeadAfter(int reg, int k) const;
-    int NextReader(int reg, int k) const;
-    int NextWriter(int reg, int k) const;
-    int NextComponentWriter(int reg, int component, int k) const;
-    // The first instruction from k on that reads or writes the register, -1 for none.
-    int NextMention(int reg, int k) const;
-    // Readers of the register from k on (a copy: rewriting them changes the index).
-    std::vector<int> ReadersFrom(int reg, int k) const;
-    // Drops the entries of instructions that no longer read or write what they were listed for.
-    void Compact();
-
-  private:
-    // Per register: readers, writers, readers and writers of each component.
-    enum TList {
-        Readers = 0,
-        Writers = 1,
-        ComponentReaders = 2,
-        ComponentWriters = 6,
-        ListCount = 10
-    };
-    struct TRegisterUses {
-        TSymbolInfo* Symbol = nullptr;
-        std::array<std::vector<int>, ListCount> Lists;
-    };
-    int InternRegister(const std::string& operand);
-    TCommandUses Parse(const TARBCommand& command);
-    void Link(int i, const TCommandUses& uses);
-    bool Holds(int i, int reg, int list) const;
-    int First(int reg, int list, int k) const;
-
-    TPascalShader& Shader;
-    std::vector<TCommandUses> Uses;
-    std::vector<TRegisterUses> Registers;
-    std::unordered_map<std::string, int> RegisterIds; // lower-case base name -> id
-};
-
-// Lane of a component letter: 0 for x (or r) to 3 for w (or a), -1 for anything else.
-int ComponentLane(char letter);
-// Lanes named by a suffix (r, g, b, a count as x, y, z, w); an empty suffix names none.
-TLanes SuffixLanes(const std::string& suffix);
+// The $optimize rules in passes and register sharing, as the directives ask.
+void Optimize(TProgram& program);
 
 // ---- Rules -------------------------------------------------------------------------------------
 // Each returns whether it changed the list.
 
 enum class TDeadStoreMode { Report, Delete };
-bool RemoveDeadStores(TPascalShader& shader, TCodeIndex& index, TDeadStoreMode mode);
-bool MergeCommonSubexpressions(TPascalShader& shader, TCodeIndex& index);
-bool PropagateMoves(TPascalShader& shader, TCodeIndex& index);
-bool MergeCompares(TPascalShader& shader, TCodeIndex& index);
-bool FoldSelect(TPascalShader& shader, TCodeIndex& index);
-bool FoldZeroAdd(TPascalShader& shader, TCodeIndex& index);
-
-// ---- Register sharing (RegisterAllocation.cpp) -------------------------------------------------
-
-// Candidates are the symbols of kind variable, in table order; the result is their adjacency.
-using TInterference = std::vector<std::vector<int>>;
-std::vector<TSymbolInfo*> RegisterCandidates(TPascalShader& shader);
-TInterference BuildInterference(TPascalShader& shader, const std::vector<TSymbolInfo*>& candidates);
-void CoalesceRegisters(const std::vector<TSymbolInfo*>& candidates,
-                       const TInterference& interference);
-void RenameRegisters(TPascalShader& shader);
-void AllocateRegisters(TPascalShader& shader);
+bool RemoveDeadStores(TProgram& program, TCodeIndex& index, TDeadStoreMode mode);
+bool MergeCommonSubexpressions(TProgram& program, TCodeIndex& index);
+bool PropagateMoves(TProgram& program, TCodeIndex& index);
+bool MergeCompares(TProgram& program, TCodeIndex& index);
+bool FoldSelect(TProgram& program, TCodeIndex& index);
+bool FoldZeroAdd(TProgram& program, TCodeIndex& index);

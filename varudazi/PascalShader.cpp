@@ -6,6 +6,7 @@
 #include "FragmentProgram.h"
 #include "Numbers.h"
 #include "Optimizer.h"
+#include "UsageChecks.h"
 #include "VertexProgram.h"
 
 namespace {
@@ -74,14 +75,6 @@ std::string TPascalShader::TargetIntrinsic(TExpression*, const std::string&) {
 }
 void TPascalShader::WriteOptions() {}
 void TPascalShader::UseUnit(const std::string&) {}
-
-void TPascalShader::AddMessage(int32_t line, const std::string& kind, const std::string& text) {
-    TMessage message{kind + " Line " + std::to_string(line) + ": " + text, line};
-    auto it = Messages.begin();
-    while (it != Messages.end() && it->Line <= line)
-        ++it;
-    Messages.insert(it, std::move(message));
-}
 
 void TPascalShader::AddCommand(const std::string& opcode, const std::string& dest,
                                const std::string& src1, const std::string& src2,

@@ -1,7 +1,8 @@
 // TPascalShader: one compilation of a varudazi program into ARB program text. A compiler
 // object exists only for a program that compiled: the targets' Create functions construct it
-// and compile at once, raising ESyntaxError with the first error. Its data is public so that
-// the usage checks and the optimizer (free functions over a compiled object) can work on it.
+// and compile at once, raising ESyntaxError with the first error. What the usage checks, the
+// optimizer and register sharing work on (symbols, instructions, messages, directives) is its
+// TProgram base; the rest is the front end's state.
 // The methods are implemented phase by phase: Declarations.cpp, SymbolTable.cpp,
 // Expressions.cpp, Folding.cpp, CodeGeneration.cpp, Statements.cpp, BuiltIns.cpp, Bindings.cpp;
 // this file's driver is PascalShader.cpp.
@@ -9,6 +10,7 @@
 
 #include "Expressions.h"
 #include "InstructionList.h"
+#include "Program.h"
 #include "Scanner.h"
 #include "Statements.h"
 #include "Symbols.h"
@@ -20,13 +22,6 @@
 #include <unordered_set>
 #include <vector>
 
-// One hint or warning: "[Hint] Line 3: text", with its line number.
-struct TMessage {
-    std::string Text;
-    int32_t Line = 0;
-};
-using TMessageList = std::vector<TMessage>;
-
 // One entry of CompileShader's parameter list: a parameter or constant name and its index.
 struct TParamEntry {
     std::string Name;
@@ -34,14 +29,13 @@ struct TParamEntry {
 };
 using TParamList = std::vector<TParamEntry>;
 
-class TPascalShader {
+class TPascalShader : public TProgram {
   public:
-    virtual ~TPascalShader();
+    ~TPascalShader() override;
     TPascalShader(const TPascalShader&) = delete;
     TPascalShader& operator=(const TPascalShader&) = delete;
 
     // ---- State -------------------------------------------------------------------------
-    std::vector<std::unique_ptr<TSymbolInfo>> Symbols;
     std::vector<std::unique_ptr<TExpression>> ExprNodes; // every expression node made
     std::vector<std::unique_ptr<TStatement>> StmtNodes;  // every statement node made
     std::vector<std::unique_ptr<TFunctionInfo>> Functions;
@@ -54,16 +48,11 @@ class TPascalShader {
     std::vector<std::string> WithPrefixes;
     int32_t ScopeBase = 0;
     std::string Output;
-    TCommandList Commands;
     std::vector<std::string> ReservedWords;
     std::string CondReg, InvCondReg, SelectReg;
     std::string ScopePrefix;
     std::string SourceText;
     bool ParseHeader = true;
-    bool OptimizeOn = true;
-    bool RegCountOn = false;
-    std::vector<std::vector<bool>> Interference;
-    TMessageList Messages;
     TStatement* CurrentStatement = nullptr;
     bool AllowDiscard = false;
     bool AllowVarying = true;
@@ -82,12 +71,10 @@ class TPascalShader {
     std::unordered_map<const TExpression*, std::string> Precompiled; // see PrecompileChain
 
     // ---- Driver (PascalShader.cpp) --------------------------------------------------------
-    // Adds "[Hint] Line n: text" (kind "[Hint]" or "[Warning]") in line order.
-    void AddMessage(int32_t line, const std::string& kind, const std::string& text);
     void AddCommand(const std::string& opcode, const std::string& dest, const std::string& src1,
                     const std::string& src2 = {}, const std::string& src3 = {});
     // Line of the last token read (the end of the program once parsing is done).
-    int32_t CurrentLine() const;
+    int32_t CurrentLine() const override;
     // Counts a statement or an expression node made while parsing; "Program too long" as soon
     // as there are more than any program within the instruction limit could need.
     void CountParsed(bool statement);
@@ -95,8 +82,6 @@ class TPascalShader {
     // ---- Symbol table (SymbolTable.cpp) -----------------------------------------------------
     // Lookup through the with-prefixes and the routine scope, as code generation sees names.
     TSymbolInfo* FindSymbol(const std::string& name) const;
-    // The first symbol of exactly this name (without regard to case), ignoring scopes.
-    TSymbolInfo* FindSymbolByName(const std::string& name) const;
     TFunctionInfo* FindFunction(const std::string& name) const;
     std::string ResolveMatrixName(const std::string& name) const;
     bool IsRecordPrefix(const std::string& name) const;
@@ -235,21 +220,13 @@ class TPascalShader {
     void ApplyBindingAliases();
 
   private:
-    std::unordered_map<std::string, TSymbolInfo*> SymbolIndex; // lower-case name -> first symbol
     std::unordered_map<std::string, bool> ReservedIndex;
     std::unordered_map<std::string, std::string> MatrixIndex; // lower-case name -> name
     int32_t TempSearchStart = 0;
-    void IndexSymbol(TSymbolInfo* symbol);
-    void UnindexArrayName(TSymbolInfo* first);
 
   public:
-    void RebuildSymbolIndex();
     bool IsMatrixName(const std::string& name) const;
 };
-
-// Sets Used on every symbol named by a remaining instruction (and on the first element of
-// arrays whose elements are named); clears it on all others.
-void MarkUsedSymbols(TPascalShader& shader);
 
 // The largest source text the compiler accepts, far above any real shader; a larger one is
 // refused before it is scanned.

@@ -16,19 +16,19 @@ constexpr size_t MaxSymbols = 262144;
 
 // ---- Symbol table ---------------------------------------------------------------------------
 
-void TPascalShader::IndexSymbol(TSymbolInfo* symbol) {
+void TProgram::IndexSymbol(TSymbolInfo* symbol) {
     SymbolIndex.emplace(LowerCase(symbol->Name), symbol);
 }
 
 // An array's elements are entered under the array's name and then renamed "a[0]", "a[1]", ...
 // and indexed under their new names: the array's own name leaves the index, which is not
 // rebuilt as a whole for every array declared.
-void TPascalShader::UnindexArrayName(TSymbolInfo* first) {
+void TProgram::UnindexArrayName(TSymbolInfo* first) {
     auto it = SymbolIndex.find(LowerCase(first->ArrayName));
     if (it != SymbolIndex.end() && it->second == first) SymbolIndex.erase(it);
 }
 
-void TPascalShader::RebuildSymbolIndex() {
+void TProgram::RebuildSymbolIndex() {
     SymbolIndex.clear();
     for (const auto& symbol : Symbols)
         IndexSymbol(symbol.get());
@@ -43,7 +43,7 @@ void TPascalShader::RemoveSymbol(const std::string& name) {
         }
 }
 
-TSymbolInfo* TPascalShader::FindSymbolByName(const std::string& name) const {
+TSymbolInfo* TProgram::FindSymbolByName(const std::string& name) const {
     auto it = SymbolIndex.find(LowerCase(name));
     return it == SymbolIndex.end() ? nullptr : it->second;
 }

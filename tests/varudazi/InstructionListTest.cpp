@@ -65,4 +65,29 @@ TEST(InstructionList, QueriesAndLines) {
     EXPECT_FALSE(WritesComponents(removed, "temp1", "x"));
 }
 
+// An instruction read from its text is written back to the same text; commas inside braces
+// belong to the constant, and KIL's one operand is a source.
+TEST(InstructionList, ReadsInstructionText) {
+    for (const char* text :
+         {"MAD temp1.xy,temp0.x,-c,{1,1,1,1}.w;", "KIL {-1,-1,-1,-1};",
+          "CMP d,-{0.5,0.5,0.5,0.5},p,state.matrix.mvp.row[0];", "MOV result.color,v;"})
+        EXPECT_EQ(CommandText(ParseCommand(text)), text);
+    TARBCommand kill = ParseCommand("KIL -t0.x");
+    EXPECT_EQ(kill.Dest, "");
+    EXPECT_EQ(kill.Src1, "-t0.x");
+    TARBCommand select = ParseCommand("CMP d,c,{0,1,2,3},d");
+    EXPECT_EQ(select.Src2, "{0,1,2,3}");
+    EXPECT_EQ(select.Src3, "d");
+}
+
+// Lanes of component letters, in either alphabet and case; anything else names none.
+TEST(OperandText, ComponentLanes) {
+    EXPECT_EQ(SuffixLanes("xw"), 0x9);
+    EXPECT_EQ(SuffixLanes("RGBA"), AllLanes);
+    EXPECT_EQ(SuffixLanes("zq"), 0x4);
+    EXPECT_EQ(SuffixLanes(""), 0);
+    EXPECT_EQ(ComponentLane('b'), 2);
+    EXPECT_EQ(ComponentLane('.'), -1);
+}
+
 } // namespace

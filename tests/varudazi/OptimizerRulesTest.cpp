@@ -1,8 +1,9 @@
 // The optimizer's rules and register sharing, instruction by instruction: each case runs one
 // rule (or the whole optimizer) over a hand-written list and compares the remaining list.
-#include "RuleShader.h"
+#include "RuleProgram.h"
 
 #include "varudazi/Optimizer.h"
+#include "varudazi/RegisterSharing.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ const std::vector<std::string> DefaultVariables = {"t0", "t1", "t2", "a", "b", "
                                                    "q",  "s",  "m",  "u", "v", "x", "y"};
 
 // Variables (in table order, which decides the shared names), inputs and results.
-void DeclareNames(TRuleShader& shader,
+void DeclareNames(TRuleProgram& shader,
                   const std::vector<std::string>& variables = DefaultVariables) {
     for (const std::string& name : variables)
         shader.Declare(name);
@@ -37,9 +38,9 @@ void DeclareNames(TRuleShader& shader,
         shader.Declare(name, skOutput);
 }
 
-void RunRule(TRuleShader& shader, TRule rule) {
+void RunRule(TRuleProgram& shader, TRule rule) {
     if (rule == TRule::Registers) {
-        AllocateRegisters(shader);
+        ShareRegisters(shader);
         return;
     }
     if (rule == TRule::Everything) {
@@ -87,7 +88,7 @@ class OptimizerRules : public ::testing::TestWithParam<TRuleCase> {};
 
 TEST_P(OptimizerRules, RewritesTheList) {
     const TRuleCase& rule = GetParam();
-    TRuleShader shader;
+    TRuleProgram shader;
     DeclareNames(shader, rule.Variables);
     shader.EmitAll(rule.Input);
     RunRule(shader, rule.Rule);
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OptimizerRules, ::testing::ValuesIn(RuleCases),
                          [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(OptimizerRules, RenamingKeepsSignsMasksAndSwizzles) {
-    TRuleShader shader;
+    TRuleProgram shader;
     TSymbolInfo* t0 = shader.Declare("t0");
     TSymbolInfo* t1 = shader.Declare("t1");
     shader.Declare("a");
@@ -317,7 +318,7 @@ TEST(OptimizerRules, RenamingKeepsSignsMasksAndSwizzles) {
 }
 
 TEST(OptimizerRules, ReportModeNamesTheDestinationWithItsMask) {
-    TRuleShader shader;
+    TRuleProgram shader;
     DeclareNames(shader);
     shader.EmitAll({"MOV v.w,a.w", "MOV v.w,b.w", "MOV result.color,v.w"});
     TCodeIndex index(shader);
@@ -328,7 +329,7 @@ TEST(OptimizerRules, ReportModeNamesTheDestinationWithItsMask) {
 }
 
 TEST(OptimizerRules, LivenessQueries) {
-    TRuleShader shader;
+    TRuleProgram shader;
     DeclareNames(shader);
     shader.EmitAll({"MOV v.x,a", "ADD u,v.y,b", "MOV v,c", "MOV result.color,v"});
     TCodeIndex index(shader);

@@ -7,11 +7,10 @@
 // holds; a candidate with no such name keeps its own. That is exactly where trying every name in
 // turn, and keeping a trial whenever the number of names does not grow, ends; it costs one
 // look at each conflict instead of a recount per trial.
-#include "Optimizer.h"
+#include "RegisterSharing.h"
 
 #include "InstructionList.h"
 #include "Numbers.h"
-#include "PascalShader.h"
 
 #include <algorithm>
 #include <set>
@@ -63,9 +62,9 @@ TLanes ReadLanes(const std::string& operand, TLanes positions) {
     return lanes;
 }
 
-int CandidateOf(const TPascalShader& shader, const std::string& operand) {
+int CandidateOf(const TProgram& program, const std::string& operand) {
     if (operand.empty() || IsConstantOperand(operand)) return -1;
-    TSymbolInfo* symbol = shader.FindSymbolByName(OperandBase(operand));
+    TSymbolInfo* symbol = program.FindSymbolByName(OperandBase(operand));
     return symbol ? symbol->RegIndex : -1;
 }
 
@@ -78,9 +77,9 @@ void CountRegisters(const std::vector<TSymbolInfo*>& candidates) {
 
 } // namespace
 
-std::vector<TSymbolInfo*> RegisterCandidates(TPascalShader& shader) {
+std::vector<TSymbolInfo*> RegisterCandidates(TProgram& program) {
     std::vector<TSymbolInfo*> candidates;
-    for (const auto& symbol : shader.Symbols) {
+    for (const auto& symbol : program.Symbols) {
         if (symbol->SymbolKind == skVariable) {
             symbol->RegIndex = int32_t(candidates.size());
             symbol->Register = symbol.get();
@@ -93,8 +92,7 @@ std::vector<TSymbolInfo*> RegisterCandidates(TPascalShader& shader) {
     return candidates;
 }
 
-TInterference BuildInterference(TPascalShader& shader,
-                                const std::vector<TSymbolInfo*>& candidates) {
+TInterference BuildInterference(TProgram& program, const std::vector<TSymbolInfo*>& candidates) {
     const size_t n = candidates.size();
     TInterference interference(n);
     std::vector<TLanes> lanes(n, 0);    // live components after the current instruction
@@ -112,10 +110,10 @@ TInterference BuildInterference(TPascalShader& shader,
     };
 
     std::vector<int> fresh;
-    for (size_t i = shader.Commands.size(); i-- > 0;) {
-        const TARBCommand& command = shader.Commands[i];
+    for (size_t i = program.Commands.size(); i-- > 0;) {
+        const TARBCommand& command = program.Commands[i];
         if (command.Opcode.empty()) continue;
-        const int dest = CandidateOf(shader, command.Dest);
+        const int dest = CandidateOf(program, command.Dest);
         TLanes mask = AllLanes;
         if (!command.Dest.empty())
             if (TLanes written = SuffixLanes(OperandSuffix(command.Dest)); written != 0)
@@ -140,7 +138,7 @@ TInterference BuildInterference(TPascalShader& shader,
         fresh.clear();
         const std::string* sources[3] = {&command.Src1, &command.Src2, &command.Src3};
         for (int k = 0; k < 3; ++k) {
-            int source = CandidateOf(shader, *sources[k]);
+            int source = CandidateOf(program, *sources[k]);
             if (source < 0) continue;
             TLanes read = ReadLanes(*sources[k], ReadPositions(command.Opcode, k, demanded));
             TLanes& current = lanes[size_t(source)];
@@ -164,7 +162,7 @@ TInterference BuildInterference(TPascalShader& shader,
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
     }
-    shader.Interference.clear(); // the conflicts are kept as lists; see TInterference
+    program.Interference.clear(); // the conflicts are kept as lists; see TInterference
     return interference;
 }
 
@@ -201,12 +199,12 @@ void CoalesceRegisters(const std::vector<TSymbolInfo*>& candidates,
     CountRegisters(candidates);
 }
 
-void RenameRegisters(TPascalShader& shader) {
-    for (TARBCommand& command : shader.Commands) {
+void RenameRegisters(TProgram& program) {
+    for (TARBCommand& command : program.Commands) {
         if (command.Opcode.empty()) continue;
         for (std::string* operand : {&command.Dest, &command.Src1, &command.Src2, &command.Src3}) {
             if (operand->empty() || IsConstantOperand(*operand)) continue;
-            TSymbolInfo* symbol = shader.FindSymbolByName(OperandBase(*operand));
+            TSymbolInfo* symbol = program.FindSymbolByName(OperandBase(*operand));
             if (!symbol || symbol->RegIndex < 0 || !symbol->Register || symbol->Register == symbol)
                 continue;
             std::string suffix = OperandSuffix(*operand);
@@ -216,9 +214,9 @@ void RenameRegisters(TPascalShader& shader) {
     }
 }
 
-void AllocateRegisters(TPascalShader& shader) {
-    std::vector<TSymbolInfo*> candidates = RegisterCandidates(shader);
-    TInterference interference = BuildInterference(shader, candidates);
+void ShareRegisters(TProgram& program) {
+    std::vector<TSymbolInfo*> candidates = RegisterCandidates(program);
+    TInterference interference = BuildInterference(program, candidates);
     CoalesceRegisters(candidates, interference);
-    RenameRegisters(shader);
+    RenameRegisters(program);
 }
