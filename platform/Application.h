@@ -155,8 +155,8 @@ template <class TMainForm> int RunProgram(int argc, char** argv) {
 // Shows the frame drawn on dc (the form's DC, also when drawn through a GL surface panel): draws
 // the controls overlay over it without disturbing the program's GL state (the overlay has a GL
 // context of its own on the same window), counts the frame for --frames, keeps the frame for
-// --screenshot, then swaps. Call it with the program's context current, as SwapBuffers(DC) on
-// Windows. A window that is not the form's is just swapped.
+// --screenshot, then swaps. Call it with the program's context current. A window that is not the
+// form's is just swapped.
 void SwapBuffers(SDL_Window* dc);
 
 } // namespace platform

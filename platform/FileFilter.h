@@ -15,8 +15,8 @@ struct TFileFilter {
 // without masks gets the mask "*"; blanks around masks are dropped.
 std::vector<TFileFilter> ParseFilter(const std::string& filter);
 
-// Matches a file name against a mask with '*' (any run) and '?' (one character), ignoring case
-// as the masks of the original platform do. "*.*" matches every name.
+// Matches a file name against a mask with '*' (any run) and '?' (one character), ignoring case,
+// so that "*.MD2" finds "tris.md2". "*.*" matches every name.
 bool MatchesMask(const std::string& name, const std::string& mask);
 bool MatchesAnyMask(const std::string& name, const std::vector<std::string>& masks);
 
