@@ -45,6 +45,12 @@ inline const std::vector<TOutputCase>& OutputCases() {
         {"SquaredLength",
          Unoptimized(Vertex("var x: single; v: vec4;\nbegin x := sqr(length(v)); end.")),
          "!!ARBvp1.0\nTEMP x;\nTEMP v;\nDP3 x.w,v,v;\nEND\n"},
+        {"MultiplyAddAndSubtract",
+         Unoptimized(Vertex("var a, b, c, x: vec4; s, t, u: single;\nbegin x := mad(a, b, c); s := "
+                            "MSB(s, t, u); x := msb(a, b, c) + s; x := mad(s, t, u) * a; end.")),
+         "!!ARBvp1.0\nTEMP a;\nTEMP b;\nTEMP c;\nTEMP x;\nTEMP s;\nTEMP t;\nTEMP u;\nTEMP temp0;\n"
+         "TEMP temp1;\nMAD x,a,b,c;\nMAD s.w,s.w,t.w,-u.w;\nMAD temp0,a,b,-c;\nADD x,temp0,s.w;\n"
+         "MAD temp1.w,s.w,t.w,u.w;\nMUL x,temp1.w,a;\nEND\n"},
         {"VectorDivision", Unoptimized(Vertex("var a, b, x: vec4;\nbegin x := a / b; end.")),
          "!!ARBvp1.0\nTEMP a;\nTEMP b;\nTEMP x;\nTEMP temp0;\nRCP temp0.x,b.x;\nRCP temp0.y,b.y;\n"
          "RCP temp0.z,b.z;\nRCP temp0.w,b.w;\nMUL x,temp0,a;\nEND\n"},
