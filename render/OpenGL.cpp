@@ -26,7 +26,7 @@ void* glLibrary = nullptr;
 void* gluLibrary = nullptr;
 std::string LastError;
 
-template <typename F> void resolve(F& pointer, void* library, const char* name) {
+template <typename F> void Resolve(F& pointer, void* library, const char* name) {
     pointer = reinterpret_cast<F>(dlsym(library, name));
 }
 
@@ -56,8 +56,8 @@ bool InitGLBinding(const char* glName, const char* gluName) {
         CloseGLBinding();
         return false;
     }
-#define BIRDS_RESOLVE(name) resolve(gl::name, glLibrary, "gl" #name);
-#define BIRDS_RESOLVE_GLU(name) resolve(glu::name, gluLibrary, "glu" #name);
+#define BIRDS_RESOLVE(name) Resolve(gl::name, glLibrary, "gl" #name);
+#define BIRDS_RESOLVE_GLU(name) Resolve(glu::name, gluLibrary, "glu" #name);
     BIRDS_GL11_FUNCTIONS(BIRDS_RESOLVE)
     BIRDS_GLU_FUNCTIONS(BIRDS_RESOLVE_GLU)
 #undef BIRDS_RESOLVE
