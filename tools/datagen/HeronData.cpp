@@ -6,6 +6,7 @@
 #include "Generators.h"
 #include "ImageWriters.h"
 #include "UnrealMeshWriter.h"
+#include "Vector3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,27 +20,6 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-struct TV3 {
-    double X = 0, Y = 0, Z = 0;
-};
-TV3 operator+(TV3 a, TV3 b) {
-    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
-}
-TV3 operator-(TV3 a, TV3 b) {
-    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-TV3 operator*(TV3 a, double s) {
-    return {a.X * s, a.Y * s, a.Z * s};
-}
-double Dot(TV3 a, TV3 b) {
-    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-TV3 Cross(TV3 a, TV3 b) {
-    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-TV3 Unit(TV3 a) {
-    return a * (1 / std::sqrt(Dot(a, a)));
-}
 TV3 Lerp(TV3 a, TV3 b, double t) {
     return a + (b - a) * t;
 }

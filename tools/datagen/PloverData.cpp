@@ -7,6 +7,7 @@
 #include "Generators.h"
 #include "ImageWriters.h"
 #include "QuakeModelWriter.h"
+#include "Vector3.h"
 
 #include <algorithm>
 #include <array>
@@ -24,29 +25,6 @@
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-
-struct TV3 {
-    double X = 0, Y = 0, Z = 0;
-};
-TV3 operator+(TV3 a, TV3 b) {
-    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
-}
-TV3 operator-(TV3 a, TV3 b) {
-    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-TV3 operator*(TV3 a, double s) {
-    return {a.X * s, a.Y * s, a.Z * s};
-}
-double Dot(TV3 a, TV3 b) {
-    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-TV3 Cross(TV3 a, TV3 b) {
-    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-TV3 Unit(TV3 a) {
-    const double l = std::sqrt(Dot(a, a));
-    return l > 1e-12 ? a * (1 / l) : TV3{0, 0, 1};
-}
 
 // A rigid frame: origin and three axes; Apply maps local coordinates into the parent's.
 struct TFrame {
