@@ -48,3 +48,16 @@ void GLTest::SetUp() {
 void GLTest::TearDown() {
     Window.reset();
 }
+
+std::string LoadARBProgram(GLenum target, GLuint& program, const std::string& text) {
+    if (!program) gl::GenProgramsARB(1, &program);
+    gl::BindProgramARB(target, program);
+    gl::ProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                         text.data());
+    GLint position = 0;
+    gl::GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    if (position == -1) return {};
+    const GLubyte* message = gl::GetString(GL_PROGRAM_ERROR_STRING_ARB);
+    return "rejected at " + std::to_string(position) + ": " +
+           (message ? reinterpret_cast<const char*>(message) : "");
+}

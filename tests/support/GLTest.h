@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 class TGLTestWindow {
@@ -23,6 +24,10 @@ class TGLTestWindow {
     // The back buffer as RGBA bytes, top row first.
     std::vector<uint8_t> ReadPixels() const;
 };
+
+// Loads ARB program text into program (a new object when it is 0) and binds it to target; the
+// driver's complaint ("rejected at POSITION: MESSAGE"), or empty when it accepts the text.
+std::string LoadARBProgram(GLenum target, GLuint& program, const std::string& text);
 
 class GLTest : public ::testing::Test {
   protected:

@@ -59,17 +59,8 @@ class VaruDriver : public GLTest {
 
     // Loads program text into a new program object; returns the driver's complaint, or empty.
     std::string Load(GLenum target, const std::string& text, GLuint& program) {
-        gl::GenProgramsARB(1, &program);
-        gl::BindProgramARB(target, program);
-        gl::ProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
-                             text.data());
-        GLint position = 0;
-        gl::GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-        if (position == -1) return {};
-        const char* message =
-            reinterpret_cast<const char*>(gl::GetString(GL_PROGRAM_ERROR_STRING_ARB));
-        return "position " + std::to_string(position) + ": " + (message ? message : "") + "\n" +
-               text;
+        const std::string complaint = LoadARBProgram(target, program, text);
+        return complaint.empty() ? complaint : complaint + "\n" + text;
     }
 
     static GLenum TargetOf(const std::string& text) {

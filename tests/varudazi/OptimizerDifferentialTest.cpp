@@ -151,20 +151,6 @@ class OptimizerDifferential : public GLTest {
         }
     }
 
-    // Loads program text; the driver's error message when it rejects it.
-    std::string Load(GLenum target, GLuint& program, const std::string& text) {
-        gl::GenProgramsARB(1, &program);
-        gl::BindProgramARB(target, program);
-        gl::ProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
-                             text.data());
-        GLint position = 0;
-        gl::GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-        if (position == -1) return {};
-        const GLubyte* message = gl::GetString(GL_PROGRAM_ERROR_STRING_ARB);
-        return "rejected at " + std::to_string(position) + ": " +
-               (message ? reinterpret_cast<const char*>(message) : "");
-    }
-
     std::vector<float> ReadBack(GLenum format, int channels) {
         std::vector<float> values(size_t(Size * Size * channels));
         gl::ReadPixels(0, 0, Size, Size, format, GL_FLOAT, values.data());
@@ -181,7 +167,7 @@ class OptimizerDifferential : public GLTest {
     // Runs a vertex program on one point per pixel; every varying, read back in turn.
     std::string RunVertexProgram(const std::string& text, std::vector<float>& values) {
         GLuint program = 0;
-        std::string error = Load(GL_VERTEX_PROGRAM_ARB, program, text);
+        std::string error = LoadARBProgram(GL_VERTEX_PROGRAM_ARB, program, text);
         if (error.empty()) {
             SetParameters(GL_VERTEX_PROGRAM_ARB);
             gl::Enable(GL_VERTEX_PROGRAM_ARB);
@@ -193,7 +179,7 @@ class OptimizerDifferential : public GLTest {
                 GLuint passThrough = 0;
                 std::string fragment =
                     "!!ARBfp1.0\nMOV result.color, fragment." + varying + ";\nEND\n";
-                EXPECT_EQ(Load(GL_FRAGMENT_PROGRAM_ARB, passThrough, fragment), "");
+                EXPECT_EQ(LoadARBProgram(GL_FRAGMENT_PROGRAM_ARB, passThrough, fragment), "");
                 gl::ClearColor(-7.0f, -7.0f, -7.0f, -7.0f);
                 gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 gl::Begin(GL_POINTS);
@@ -216,7 +202,7 @@ class OptimizerDifferential : public GLTest {
     // Runs a fragment program on a quad covering the target; colour and depth read back.
     std::string RunFragmentProgram(const std::string& text, std::vector<float>& values) {
         GLuint program = 0;
-        std::string error = Load(GL_FRAGMENT_PROGRAM_ARB, program, text);
+        std::string error = LoadARBProgram(GL_FRAGMENT_PROGRAM_ARB, program, text);
         if (error.empty()) {
             SetParameters(GL_FRAGMENT_PROGRAM_ARB);
             gl::ActiveTextureARB(GL_TEXTURE0_ARB);

@@ -51,7 +51,7 @@ class SourceMeaning : public GLTest {
             gl::ClampColorARB(GL_CLAMP_READ_COLOR_ARB, GL_FALSE);
         }
         const std::string passThrough = "!!ARBfp1.0\nMOV result.color,fragment.texcoord[0];\nEND\n";
-        ASSERT_EQ(Load(GL_FRAGMENT_PROGRAM_ARB, PassThrough, passThrough), "");
+        ASSERT_EQ(LoadARBProgram(GL_FRAGMENT_PROGRAM_ARB, PassThrough, passThrough), "");
     }
 
     void TearDown() override {
@@ -64,19 +64,6 @@ class SourceMeaning : public GLTest {
         GLTest::TearDown();
     }
 
-    std::string Load(GLenum target, GLuint& program, const std::string& text) {
-        if (!program) gl::GenProgramsARB(1, &program);
-        gl::BindProgramARB(target, program);
-        gl::ProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()),
-                             text.data());
-        GLint position = 0;
-        gl::GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-        if (position == -1) return {};
-        const GLubyte* message = gl::GetString(GL_PROGRAM_ERROR_STRING_ARB);
-        return "rejected at " + std::to_string(position) + ": " +
-               (message ? reinterpret_cast<const char*>(message) : "");
-    }
-
     // Runs compiled program text on the five selector points; their colours, or the driver's
     // complaint.
     std::string Run(const std::string& text, const TEvaluatedProgram& program,
@@ -84,7 +71,7 @@ class SourceMeaning : public GLTest {
         bool vertex = text.rfind("!!ARBvp1.0", 0) == 0;
         GLenum target = vertex ? GL_VERTEX_PROGRAM_ARB : GL_FRAGMENT_PROGRAM_ARB;
         GLuint object = 0;
-        std::string error = Load(target, object, text);
+        std::string error = LoadARBProgram(target, object, text);
         GLint native = 0;
         gl::GetProgramivARB(target, GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB, &native);
         if (error.empty() && !native) error = "accepted, but over the driver's native limits";
