@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 namespace {
 
@@ -73,8 +74,10 @@ class T3DSReader {
     void Run() {
         Model = TAll3DSMesh{};
         Model.Materials.resize(1); // entry 0: the default material
+        MaterialsByName.emplace("", 0);
         while (NextChunk()) {
         }
+        if (!Model.Meshes.empty() && HoldsNothing(Model.Meshes.back())) Model.Meshes.pop_back();
         DropBrokenFaces();
     }
 
@@ -86,6 +89,15 @@ class T3DSReader {
     size_t MaterialIndex = 0; // 0: no material read yet
     size_t NodeCount = 0;
     bool Stopped = false;
+    // Upper-cased material names and the first material of each name: a face group finds its
+    // material at once however many there are.
+    std::unordered_map<std::string, size_t> MaterialsByName;
+
+    // An object that holds no mesh data: one only named, a light, a camera.
+    static bool HoldsNothing(const T3DSMesh& mesh) {
+        return mesh.VertexCount == 0 && mesh.IndexCount == 0 && mesh.MaterialNames.empty() &&
+               mesh.TexCoords.empty();
+    }
 
     T3DSMesh* Mesh() { return MeshIndex > 0 ? &Model.Meshes[MeshIndex - 1] : nullptr; }
     T3DSMaterial* Material() {
@@ -133,7 +145,12 @@ class T3DSReader {
             return false;
         }
         case NamedObject:
-            Model.Meshes.emplace_back();
+            // An object that held nothing gives its entry to the next one, so that objects
+            // without mesh data cost nothing, however many a file names.
+            if (Model.Meshes.empty() || !HoldsNothing(Model.Meshes.back()))
+                Model.Meshes.emplace_back();
+            else
+                Model.Meshes.back() = T3DSMesh{};
             MeshIndex = Model.Meshes.size();
             Model.Meshes.back().Name = ReadText(In, MeshNameLength);
             return true;
@@ -159,6 +176,7 @@ class T3DSReader {
             MaterialIndex = Model.Materials.size() - 1;
             ++Model.MaterialCount;
             Model.Materials.back().Name = ReadText(In, MaterialTextLength);
+            MaterialsByName.try_emplace(UpperCase(Model.Materials.back().Name), MaterialIndex);
             return false;
         case AmbientColor:
         case DiffuseColor:
@@ -248,7 +266,8 @@ class T3DSReader {
         const std::string name = ReadText(In, SIZE_MAX);
         mesh.MaterialNames.push_back(name);
         mesh.FaceMaterials.resize(mesh.IndexCount / 3);
-        const size_t material = Find3DSMaterial(Model, name);
+        const auto found = MaterialsByName.find(UpperCase(name));
+        const size_t material = found == MaterialsByName.end() ? 0 : found->second;
         const size_t n = Count(2);
         for (size_t i = 0; i < n; ++i) {
             uint16_t face = 0;

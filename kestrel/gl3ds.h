@@ -22,7 +22,8 @@ struct TColor3f {
     bool operator==(const TColor3f&) const = default;
 };
 
-// One named object of the file.
+// One named object of the file that holds mesh data (vertices, faces, face groups or texture
+// coordinates); objects without any (lights, cameras, empty ones) get no entry.
 struct T3DSMesh {
     std::string Name;                       // at most 19 characters
     std::vector<std::string> MaterialNames; // one per face material group

@@ -92,6 +92,65 @@ TEST(Load3DS, FaceMaterialGroupsNameMaterialsWithoutRegardToCase) {
     EXPECT_EQ(Find3DSMaterial(TAll3DSMesh{}, "Rock"), 0u);
 }
 
+// The first of two materials whose names differ only in case is the one found; a group naming a
+// material that comes later in the file finds none yet.
+TEST(Load3DS, FaceGroupsFindTheFirstMaterialOfTheirNameReadSoFar) {
+    TMeshFixture mesh = UnitTriangle();
+    mesh.Groups = {{"sand", {0}}};
+    TChunk3DSWriter w;
+    w.Open(0x4D4D);
+    w.VersionChunk(3);
+    w.Open(0x3D3D);
+    for (const char* name : {"Sand", "SAND", "clay"})
+        WriteMaterial(w, name, {1, 2, 3}, {0, 0, 0});
+    WriteMesh(w, mesh);
+    mesh.Groups = {{"late", {0}}};
+    WriteMesh(w, mesh);
+    WriteMaterial(w, "late", {1, 2, 3}, {0, 0, 0});
+    w.Close();
+    w.Close();
+    const TAll3DSMesh model = Load(w.Bytes);
+    ASSERT_EQ(model.Meshes.size(), 2u);
+    EXPECT_EQ(model.Meshes[0].FaceMaterials, std::vector<uint16_t>{1});
+    EXPECT_EQ(model.Meshes[1].FaceMaterials, std::vector<uint16_t>{0});
+}
+
+// Named objects that hold no mesh data (a light, a camera, an empty one) get no entry: meshes
+// keep their order and pivots go to the meshes in keyframer order.
+TEST(Load3DS, ObjectsWithoutMeshDataGetNoEntry) {
+    TMeshFixture second = UnitTriangle();
+    second.Name = "second";
+    TChunk3DSWriter w;
+    w.Open(0x4D4D);
+    w.VersionChunk(3);
+    w.Open(0x3D3D);
+    const auto emptyObject = [&](const char* name, uint16_t child) {
+        w.Open(0x4000);
+        w.Text(name);
+        if (child) {
+            w.Open(child);
+            w.Close();
+        }
+        w.Close();
+    };
+    emptyObject("nothing", 0);
+    WriteMesh(w, UnitTriangle());
+    emptyObject("light", 0x4600);
+    emptyObject("camera", 0x4700);
+    WriteMesh(w, second);
+    emptyObject("empty mesh", 0x4100);
+    w.Close();
+    WritePivots(w, {{1, 2, 3}, {0, 1, 0}});
+    w.Close();
+    const TAll3DSMesh model = Load(w.Bytes);
+    ASSERT_EQ(model.Meshes.size(), 2u);
+    EXPECT_EQ(model.Meshes[0].Name, "tri");
+    EXPECT_EQ(model.Meshes[1].Name, "second");
+    EXPECT_EQ(model.Meshes[0].Pivot, (TVector3f{1, 2, 3}));
+    EXPECT_EQ(model.Meshes[1].Pivot, (TVector3f{0, 1, 0}));
+    EXPECT_EQ(model.MeshCount, 3); // the empty triangle-mesh chunk counts as read
+}
+
 TEST(Load3DS, MeshesAreMovedByTheirKeyframerPivots) {
     TMeshFixture second = UnitTriangle();
     second.Name = "second";
