@@ -77,7 +77,6 @@ class T3DSReader {
         MaterialsByName.emplace("", 0);
         while (NextChunk()) {
         }
-        if (!Model.Meshes.empty() && HoldsNothing(Model.Meshes.back())) Model.Meshes.pop_back();
         DropBrokenFaces();
     }
 
@@ -92,12 +91,6 @@ class T3DSReader {
     // Upper-cased material names and the first material of each name: a face group finds its
     // material at once however many there are.
     std::unordered_map<std::string, size_t> MaterialsByName;
-
-    // An object that holds no mesh data: one only named, a light, a camera.
-    static bool HoldsNothing(const T3DSMesh& mesh) {
-        return mesh.VertexCount == 0 && mesh.IndexCount == 0 && mesh.MaterialNames.empty() &&
-               mesh.TexCoords.empty();
-    }
 
     T3DSMesh* Mesh() { return MeshIndex > 0 ? &Model.Meshes[MeshIndex - 1] : nullptr; }
     T3DSMaterial* Material() {
@@ -144,16 +137,20 @@ class T3DSReader {
             Stopped = Model.Version != 3; // reading stops
             return false;
         }
-        case NamedObject:
-            // An object that held nothing gives its entry to the next one, so that objects
-            // without mesh data cost nothing, however many a file names.
-            if (Model.Meshes.empty() || !HoldsNothing(Model.Meshes.back()))
-                Model.Meshes.emplace_back();
-            else
-                Model.Meshes.back() = T3DSMesh{};
+        case NamedObject: {
+            std::string name = ReadText(In, MeshNameLength);
+            // An object chunk that ends with its name holds nothing: it gets no entry (nor
+            // becomes current), so that a file of such chunks costs no memory however many
+            // it names.
+            if (In.Remaining() < ChunkHeaderSize) {
+                MeshIndex = 0;
+                return false;
+            }
+            Model.Meshes.emplace_back();
             MeshIndex = Model.Meshes.size();
-            Model.Meshes.back().Name = ReadText(In, MeshNameLength);
+            Model.Meshes.back().Name = std::move(name);
             return true;
+        }
         case TriangleMesh:
             if (!Mesh()) return false;
             ++Model.MeshCount;

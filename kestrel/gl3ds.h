@@ -22,8 +22,7 @@ struct TColor3f {
     bool operator==(const TColor3f&) const = default;
 };
 
-// One named object of the file that holds mesh data (vertices, faces, face groups or texture
-// coordinates); objects without any (lights, cameras, empty ones) get no entry.
+// One named object of the file; an object chunk that holds nothing but its name gets none.
 struct T3DSMesh {
     std::string Name;                       // at most 19 characters
     std::vector<std::string> MaterialNames; // one per face material group

@@ -115,16 +115,14 @@ TEST(Load3DS, FaceGroupsFindTheFirstMaterialOfTheirNameReadSoFar) {
     EXPECT_EQ(model.Meshes[1].FaceMaterials, std::vector<uint16_t>{0});
 }
 
-// Named objects that hold no mesh data (a light, a camera, an empty one) get no entry: meshes
-// keep their order and pivots go to the meshes in keyframer order.
-TEST(Load3DS, ObjectsWithoutMeshDataGetNoEntry) {
-    TMeshFixture second = UnitTriangle();
-    second.Name = "second";
+// An object chunk that holds nothing but its name gets no entry; objects that hold anything (a
+// light, an empty triangle mesh) keep theirs, in file order.
+TEST(Load3DS, ObjectsHoldingOnlyTheirNameGetNoEntry) {
     TChunk3DSWriter w;
     w.Open(0x4D4D);
     w.VersionChunk(3);
     w.Open(0x3D3D);
-    const auto emptyObject = [&](const char* name, uint16_t child) {
+    const auto object = [&](const char* name, uint16_t child) {
         w.Open(0x4000);
         w.Text(name);
         if (child) {
@@ -133,22 +131,22 @@ TEST(Load3DS, ObjectsWithoutMeshDataGetNoEntry) {
         }
         w.Close();
     };
-    emptyObject("nothing", 0);
+    object("nothing", 0);
     WriteMesh(w, UnitTriangle());
-    emptyObject("light", 0x4600);
-    emptyObject("camera", 0x4700);
-    WriteMesh(w, second);
-    emptyObject("empty mesh", 0x4100);
+    object("empty", 0);
+    object("light", 0x4600);
+    object("empty mesh", 0x4100);
+    object("last", 0);
     w.Close();
-    WritePivots(w, {{1, 2, 3}, {0, 1, 0}});
+    WritePivots(w, {{1, 2, 3}});
     w.Close();
     const TAll3DSMesh model = Load(w.Bytes);
-    ASSERT_EQ(model.Meshes.size(), 2u);
-    EXPECT_EQ(model.Meshes[0].Name, "tri");
-    EXPECT_EQ(model.Meshes[1].Name, "second");
+    std::vector<std::string> names;
+    for (const T3DSMesh& mesh : model.Meshes)
+        names.push_back(mesh.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"tri", "light", "empty mesh"}));
     EXPECT_EQ(model.Meshes[0].Pivot, (TVector3f{1, 2, 3}));
-    EXPECT_EQ(model.Meshes[1].Pivot, (TVector3f{0, 1, 0}));
-    EXPECT_EQ(model.MeshCount, 3); // the empty triangle-mesh chunk counts as read
+    EXPECT_EQ(model.MeshCount, 2);
 }
 
 TEST(Load3DS, MeshesAreMovedByTheirKeyframerPivots) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +139,10 @@ struct THostileCase {
     THostileKind Kind;
     std::string (*Message)(const std::string& path, THostileKind kind);
 };
+
+inline void PrintTo(const THostileCase& c, std::ostream* out) {
+    *out << c.File << " as " << HostileKindName(c.Kind);
+}
 
 inline std::string HostileCaseName(const THostileCase& c) {
     std::string name;
