@@ -2,12 +2,11 @@
 
 #include "render/BMPDecoder.h"
 #include "render/ByteReader.h"
+#include "render/FileBytes.h"
 #include "render/JPEGDecoder.h"
 #include "render/TGADecoder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -17,22 +16,14 @@ namespace {
 
 constexpr uint8_t TGATrueColor = 2;
 
-// The bytes of a file; nothing when it does not exist.
+// The bytes of a file; nothing when it does not exist. A file that cannot be read (a folder, one
+// larger than any image) raises the file layer's error naming it.
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& fileName) {
     std::error_code error;
     if (!std::filesystem::exists(fileName, error)) return std::nullopt;
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) throw EInOutError(std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t count;
-    while ((count = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes.insert(bytes.end(), block, block + count);
-    const bool failed = std::ferror(file) != 0;
-    const int readError = errno;
-    std::fclose(file);
-    if (failed) throw EInOutError(std::strerror(readError));
-    return bytes;
+    TFileBytes file = ReadFileBytes(fileName, ImageFileLimit);
+    if (!file.Ok()) throw EInOutError(file.Message(fileName));
+    return std::move(file.Bytes);
 }
 
 // A little-endian word as the four bytes of a colour-table entry.

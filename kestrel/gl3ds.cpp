@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 namespace {
 
@@ -73,6 +74,7 @@ class T3DSReader {
     void Run() {
         Model = TAll3DSMesh{};
         Model.Materials.resize(1); // entry 0: the default material
+        MaterialsByName.emplace("", 0);
         while (NextChunk()) {
         }
         DropBrokenFaces();
@@ -86,6 +88,9 @@ class T3DSReader {
     size_t MaterialIndex = 0; // 0: no material read yet
     size_t NodeCount = 0;
     bool Stopped = false;
+    // Upper-cased material names and the first material of each name: a face group finds its
+    // material at once however many there are.
+    std::unordered_map<std::string, size_t> MaterialsByName;
 
     T3DSMesh* Mesh() { return MeshIndex > 0 ? &Model.Meshes[MeshIndex - 1] : nullptr; }
     T3DSMaterial* Material() {
@@ -132,11 +137,20 @@ class T3DSReader {
             Stopped = Model.Version != 3; // reading stops
             return false;
         }
-        case NamedObject:
+        case NamedObject: {
+            std::string name = ReadText(In, MeshNameLength);
+            // An object chunk that ends with its name holds nothing: it gets no entry (nor
+            // becomes current), so that a file of such chunks costs no memory however many
+            // it names.
+            if (In.Remaining() < ChunkHeaderSize) {
+                MeshIndex = 0;
+                return false;
+            }
             Model.Meshes.emplace_back();
             MeshIndex = Model.Meshes.size();
-            Model.Meshes.back().Name = ReadText(In, MeshNameLength);
+            Model.Meshes.back().Name = std::move(name);
             return true;
+        }
         case TriangleMesh:
             if (!Mesh()) return false;
             ++Model.MeshCount;
@@ -159,6 +173,7 @@ class T3DSReader {
             MaterialIndex = Model.Materials.size() - 1;
             ++Model.MaterialCount;
             Model.Materials.back().Name = ReadText(In, MaterialTextLength);
+            MaterialsByName.try_emplace(UpperCase(Model.Materials.back().Name), MaterialIndex);
             return false;
         case AmbientColor:
         case DiffuseColor:
@@ -248,7 +263,8 @@ class T3DSReader {
         const std::string name = ReadText(In, SIZE_MAX);
         mesh.MaterialNames.push_back(name);
         mesh.FaceMaterials.resize(mesh.IndexCount / 3);
-        const size_t material = Find3DSMaterial(Model, name);
+        const auto found = MaterialsByName.find(UpperCase(name));
+        const size_t material = found == MaterialsByName.end() ? 0 : found->second;
         const size_t n = Count(2);
         for (size_t i = 0; i < n; ++i) {
             uint16_t face = 0;

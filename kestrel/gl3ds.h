@@ -22,7 +22,7 @@ struct TColor3f {
     bool operator==(const TColor3f&) const = default;
 };
 
-// One named object of the file.
+// One named object of the file; an object chunk that holds nothing but its name gets none.
 struct T3DSMesh {
     std::string Name;                       // at most 19 characters
     std::vector<std::string> MaterialNames; // one per face material group

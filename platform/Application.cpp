@@ -25,6 +25,8 @@ class TRealClock : public TClock {
     uint64_t Now() override { return SDL_GetTicks64(); }
 };
 TRealClock RealClock;
+// The form's create event is running (see Start).
+bool CreateEventRunning = false;
 
 std::string NumberText(double value) {
     char buffer[64];
@@ -103,9 +105,13 @@ void TApplication::Start(TForm& f, const TOptions& o) {
     if (Title.empty()) Title = o.Program.empty() ? "Application" : o.Program;
     SetMessageBoxTitle(Title);
     SetMessageBoxesOffscreen(o.Offscreen);
-    // Rendering support (texture loading) shows its messages through these boxes too.
-    SetMessageBoxHandler(
-        [](const std::string& text, const std::string& caption) { MessageBox(text, caption); });
+    // Rendering support (texture loading) shows its messages through these boxes too. A texture
+    // that fails to load during the create event makes the start-up a failed one, as an
+    // exception does.
+    SetMessageBoxHandler([this](const std::string& text, const std::string& caption) {
+        if (CreateEventRunning) StartupFailed = true;
+        MessageBox(text, caption);
+    });
 
     InitVideo(o.Offscreen);
     f.CreateHandle();
@@ -113,12 +119,14 @@ void TApplication::Start(TForm& f, const TOptions& o) {
     f.Realign();
 
     if (f.OnCreate) {
+        CreateEventRunning = true;
         try {
             f.OnCreate();
         } catch (...) {
             StartupFailed = true;
             HandleException(std::current_exception());
         }
+        CreateEventRunning = false;
     }
     Guarded(f.OnResize); // the form is shown
     BenchStart = PerformanceCounter();

@@ -98,7 +98,7 @@ class TApplication {
     // Runs the form's destroy event, writes the --screenshot, destroys the window, prints the
     // --bench line (stdout); returns 0, or 1 when the screenshot could not be written (or no
     // frame was ever shown), with one line on stderr, or off-screen when an exception left the
-    // create event.
+    // create event or a texture failed to load in it (a rendering-support message).
     int Finish();
 
     TForm* MainForm() const;

@@ -17,7 +17,8 @@ enum class TDecodeError {
     ColorMapped,       // TGA with a colour map
     UnsupportedDepth,  // TGA with other than 24 or 32 bits per pixel
     UnsupportedFormat, // BMP that is not an uncompressed 24-bit bitmap
-    BadSize,           // no pixels, or more than 65535 in a direction, or more than the data holds
+    BadSize,           // no pixels, more than 65535 in a direction, more than the data holds, or
+                       // (run-length encoded TGA) more than MaxImagePixels
     Corrupt,           // the JPEG decoder refused the data
 };
 
@@ -35,3 +36,8 @@ struct TDecodedImage {
 
 // Largest width or height a texture can be created with.
 inline constexpr int MaxTextureSide = 65535;
+
+// Largest image a compressed file (JPEG, run-length encoded TGA) may unpack to: 16 megapixels,
+// 4096 x 4096, 64 MB of RGBA. A few bytes of such a file can announce gigabytes of pixels, so the
+// size is checked before anything is allocated for it.
+inline constexpr uint64_t MaxImagePixels = uint64_t{4096} * 4096;

@@ -60,13 +60,24 @@ TFileBytes ReadFileBytes(const std::string& fileName, uint64_t limit, TOverLimit
     const int flags = ::fcntl(file.Fd, F_GETFL);
     if (flags >= 0) ::fcntl(file.Fd, F_SETFL, flags & ~O_NONBLOCK);
 
+    const bool regular = S_ISREG(info.st_mode);
+    // A file that says it is too long is refused without reading it (a sparse file of gigabytes
+    // costs nothing on disk, but would cost its size in memory).
+    if (regular && overLimit == TOverLimit::Fail && static_cast<uint64_t>(info.st_size) > limit)
+        return Failure(TFileRead::TooLarge, "The file is larger than " + DescribeSize(limit));
+
     TFileBytes result;
     std::vector<uint8_t>& bytes = result.Bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<size_t>(std::min<uint64_t>(
-            static_cast<uint64_t>(info.st_size), std::min<uint64_t>(limit, uint64_t{1} << 30))));
     // One byte beyond the limit tells a file of exactly `limit` bytes from a longer one.
     const uint64_t wanted = limit == UINT64_MAX ? limit : limit + 1;
+    constexpr uint64_t LargestReservation = uint64_t{1} << 30;
+    if (regular && info.st_size > 0)
+        bytes.reserve(static_cast<size_t>(std::min<uint64_t>(
+            static_cast<uint64_t>(info.st_size), std::min<uint64_t>(limit, LargestReservation))));
+    else if (!regular && wanted <= LargestReservation)
+        // A device or pipe tells no size. Room for all it may give, reserved at once, is only
+        // address space until written; growing step by step would hold two copies at the end.
+        bytes.reserve(static_cast<size_t>(wanted));
     uint8_t chunk[65536];
     while (bytes.size() < wanted) {
         const size_t ask =

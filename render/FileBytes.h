@@ -10,6 +10,10 @@
 // Text files the programs read (scripts, shader sources, lists) are refused above this size:
 // far above any real one.
 inline constexpr uint64_t TextFileLimit = uint64_t{16} << 20;
+// Image files (textures, heightmaps: BMP, JPEG, TGA) are refused above this size: an image of
+// 16 megapixels at 32 bits a pixel with its headers fits, and none of the loaders takes more
+// pixels from a compressed file.
+inline constexpr uint64_t ImageFileLimit = uint64_t{65} << 20;
 
 enum class TFileRead {
     Read,       // Bytes holds the file (or its first `limit` bytes, see ReadFileBytes)

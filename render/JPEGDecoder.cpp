@@ -7,9 +7,12 @@
 
 namespace {
 
-// A Huffman-coded block costs at least two bits, so no real file holds more than 256 pixels per
-// byte; a header that claims far more belongs to a damaged file.
-constexpr uint64_t MaxPixelsPerByte = 1024;
+// Every 8 x 8 block of a Huffman-coded image costs at least one bit of scan data (a baseline
+// block two: its DC code and its end-of-block code; a progressive one its DC code in the first
+// scan), so no file holds more than 64 * 8 = 512 pixels per byte of its scans. A frame header
+// that claims more belongs to a damaged (or hostile) file. Arithmetic coding can go below one
+// bit per block; such files are held to MaxImagePixels only.
+constexpr uint64_t MaxPixelsPerByte = 512;
 // Progressive files have a few scans; thousands only make decoding crawl.
 constexpr int MaxScans = 1000;
 
@@ -37,6 +40,39 @@ void CheckScanCount(j_common_ptr cinfo) {
     }
 }
 
+// The bytes of scan data from `rest` (which starts right after the first scan's header) up to the
+// end-of-image marker: the entropy-coded bytes of every scan, without the tables and scan
+// headers between them and without whatever follows the image's end. A file that ends inside a
+// scan counts to its end.
+uint64_t ScanDataBytes(const uint8_t* rest, size_t size) {
+    uint64_t count = 0;
+    size_t i = 0;
+    while (i < size) {
+        if (rest[i] != 0xFF) {
+            ++count;
+            ++i;
+            continue;
+        }
+        size_t m = i + 1;
+        while (m < size && rest[m] == 0xFF) // fill bytes before a marker
+            ++m;
+        if (m >= size) break;
+        const uint8_t marker = rest[m];
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) { // a stuffed 0xFF, a restart
+            count += 2;
+            i = m + 1;
+        } else if (marker == 0xD9) { // end of image
+            break;
+        } else if (marker == 0x01 || marker == 0xD8) { // markers without a length
+            i = m + 1;
+        } else { // a marker segment (tables, the next scan's header): skipped by its length
+            if (m + 2 >= size) break;
+            i = m + 1 + (size_t{rest[m + 1]} << 8 | rest[m + 2]);
+        }
+    }
+    return count;
+}
+
 // Every libjpeg call lives in this frame, which holds nothing with a destructor, so the jump
 // back from an error skips no clean-up. `image` is reached only through its pointer.
 bool Decode(jpeg_decompress_struct* cinfo, TErrorManager* errors, jpeg_progress_mgr* progress,
@@ -53,10 +89,18 @@ bool Decode(jpeg_decompress_struct* cinfo, TErrorManager* errors, jpeg_progress_
         std::snprintf(errors->Message, JMSG_LENGTH_MAX, "CMYK images are not supported");
         return false;
     }
+    // The header is read up to the first scan's data: nothing is allocated for the pixels yet.
     const uint64_t pixelCount = uint64_t{cinfo->image_width} * cinfo->image_height;
-    if (pixelCount == 0 || pixelCount > bytes.size() * MaxPixelsPerByte ||
+    const uint64_t scanBytes =
+        ScanDataBytes(cinfo->src->next_input_byte, cinfo->src->bytes_in_buffer);
+    if (pixelCount == 0 || (!cinfo->arith_code && pixelCount > scanBytes * MaxPixelsPerByte) ||
         cinfo->image_width > MaxTextureSide || cinfo->image_height > MaxTextureSide) {
         std::snprintf(errors->Message, JMSG_LENGTH_MAX, "Image size does not match the data");
+        return false;
+    }
+    if (pixelCount > MaxImagePixels) {
+        std::snprintf(errors->Message, JMSG_LENGTH_MAX, "Image larger than %llu pixels",
+                      static_cast<unsigned long long>(MaxImagePixels));
         return false;
     }
     cinfo->out_color_space = JCS_EXT_RGBA; // alpha 255; grey becomes red = green = blue

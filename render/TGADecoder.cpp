@@ -121,6 +121,7 @@ TDecodedImage DecodeTGA(std::span<const uint8_t> bytes) {
         // the data cannot hold before allocating for them.
         const size_t packets = (reader.Remaining() + bytesPerPixel) / (1 + bytesPerPixel);
         if (pixelCount > packets * 128) return Failure(TDecodeError::ShortData);
+        if (pixelCount > MaxImagePixels) return Failure(TDecodeError::BadSize);
         image.Pixels.resize(pixelCount * bytesPerPixel);
         const bool complete = bytesPerPixel == 4
                                   ? DecodeRLE<4>(reader, image.Pixels.data(), pixelCount)

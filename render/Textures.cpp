@@ -1,6 +1,7 @@
 #include "render/Textures.h"
 
 #include "render/BMPDecoder.h"
+#include "render/FileBytes.h"
 #include "render/JPEGDecoder.h"
 #include "render/MessageBoxHook.h"
 #include "render/TGADecoder.h"
@@ -8,9 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,19 +22,12 @@ bool Fail(const std::string& text, const std::string& caption) {
     return false;
 }
 
-// The whole file, or nothing when it cannot be opened or read.
+// The whole file, or nothing when it cannot be opened or read or is larger than any image the
+// loaders take.
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& fileName) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) return std::nullopt;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "rb"), std::fclose);
-    if (!file) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + count);
-    if (std::ferror(file.get())) return std::nullopt;
-    return bytes;
+    TFileBytes file = ReadFileBytes(fileName, ImageFileLimit);
+    if (!file.Ok()) return std::nullopt;
+    return std::move(file.Bytes);
 }
 
 // A resource is named after the file name up to its first ".".

@@ -3,40 +3,27 @@
 #include "platform/MessageBox.h"
 #include "platform/System.h"
 #include "render/BMPDecoder.h"
+#include "render/FileBytes.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <vector>
 
 GLuint TerrainVBO = 0;
 int32_t TerrainVertexCount = 0;
 
-namespace {
-
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName.c_str(), "rb"), std::fclose);
-    if (!file) throw platform::EFOpenError("Cannot open file \"" + fileName + "\"");
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + count);
-    if (std::ferror(file.get()))
-        throw platform::EFOpenError("Cannot open file \"" + fileName + "\"");
-    return bytes;
-}
-
-} // namespace
-
 void LoadHeightmap(const std::string& FileName, int Size) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(FileName, error)) {
+    if (!std::filesystem::exists(FileName, error)) {
         platform::MessageBox("Datei nicht gefunden!", "Error");
         return;
     }
-    const TDecodedImage bitmap = DecodeBMP(ReadWholeFile(FileName));
+    // A file that is there but cannot be read (a folder, one larger than any bitmap) raises the
+    // file layer's error naming it.
+    const TFileBytes file = ReadFileBytes(FileName, ImageFileLimit);
+    if (file.Result == TFileRead::CannotOpen) throw platform::EFOpenError(file.Message(FileName));
+    if (!file.Ok()) throw platform::EReadError(file.Message(FileName));
+    const TDecodedImage bitmap = DecodeBMP(file.Bytes);
     if (!bitmap.Ok()) throw EInvalidGraphic("Bitmap image is not valid");
 
     const int64_t quads = TerrainQuadCount(Size);

@@ -22,6 +22,8 @@ class EInvalidGraphic : public std::runtime_error {
 
 // Builds the terrain of the bitmap file FileName on a Size x Size grid into TerrainVBO, which is
 // left bound to GL_ARRAY_BUFFER_ARB, and sets TerrainVertexCount. A missing file shows
-// "Datei nicht gefunden!" and changes nothing; a file the decoder refuses raises EInvalidGraphic.
+// "Datei nicht gefunden!" and changes nothing; a file that cannot be opened raises EFOpenError, one
+// that cannot be read (a folder) or is larger than ImageFileLimit (render/FileBytes.h)
+// EReadError, and one the decoder refuses EInvalidGraphic.
 // Needs a current context with the buffer-object entry points.
 void LoadHeightmap(const std::string& FileName, int Size);

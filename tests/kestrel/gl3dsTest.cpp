@@ -92,6 +92,63 @@ TEST(Load3DS, FaceMaterialGroupsNameMaterialsWithoutRegardToCase) {
     EXPECT_EQ(Find3DSMaterial(TAll3DSMesh{}, "Rock"), 0u);
 }
 
+// The first of two materials whose names differ only in case is the one found; a group naming a
+// material that comes later in the file finds none yet.
+TEST(Load3DS, FaceGroupsFindTheFirstMaterialOfTheirNameReadSoFar) {
+    TMeshFixture mesh = UnitTriangle();
+    mesh.Groups = {{"sand", {0}}};
+    TChunk3DSWriter w;
+    w.Open(0x4D4D);
+    w.VersionChunk(3);
+    w.Open(0x3D3D);
+    for (const char* name : {"Sand", "SAND", "clay"})
+        WriteMaterial(w, name, {1, 2, 3}, {0, 0, 0});
+    WriteMesh(w, mesh);
+    mesh.Groups = {{"late", {0}}};
+    WriteMesh(w, mesh);
+    WriteMaterial(w, "late", {1, 2, 3}, {0, 0, 0});
+    w.Close();
+    w.Close();
+    const TAll3DSMesh model = Load(w.Bytes);
+    ASSERT_EQ(model.Meshes.size(), 2u);
+    EXPECT_EQ(model.Meshes[0].FaceMaterials, std::vector<uint16_t>{1});
+    EXPECT_EQ(model.Meshes[1].FaceMaterials, std::vector<uint16_t>{0});
+}
+
+// An object chunk that holds nothing but its name gets no entry; objects that hold anything (a
+// light, an empty triangle mesh) keep theirs, in file order.
+TEST(Load3DS, ObjectsHoldingOnlyTheirNameGetNoEntry) {
+    TChunk3DSWriter w;
+    w.Open(0x4D4D);
+    w.VersionChunk(3);
+    w.Open(0x3D3D);
+    const auto object = [&](const char* name, uint16_t child) {
+        w.Open(0x4000);
+        w.Text(name);
+        if (child) {
+            w.Open(child);
+            w.Close();
+        }
+        w.Close();
+    };
+    object("nothing", 0);
+    WriteMesh(w, UnitTriangle());
+    object("empty", 0);
+    object("light", 0x4600);
+    object("empty mesh", 0x4100);
+    object("last", 0);
+    w.Close();
+    WritePivots(w, {{1, 2, 3}});
+    w.Close();
+    const TAll3DSMesh model = Load(w.Bytes);
+    std::vector<std::string> names;
+    for (const T3DSMesh& mesh : model.Meshes)
+        names.push_back(mesh.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"tri", "light", "empty mesh"}));
+    EXPECT_EQ(model.Meshes[0].Pivot, (TVector3f{1, 2, 3}));
+    EXPECT_EQ(model.MeshCount, 2);
+}
+
 TEST(Load3DS, MeshesAreMovedByTheirKeyframerPivots) {
     TMeshFixture second = UnitTriangle();
     second.Name = "second";

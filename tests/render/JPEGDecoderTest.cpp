@@ -91,13 +91,45 @@ TEST(JPEGDecoder, DamagedFilesAreRefusedWithTheDecodersText) {
     }
 }
 
-TEST(JPEGDecoder, FileEndingInsideTheScanStillGivesEveryPixel) {
+// Noise, which compresses badly: every 8 x 8 block costs many bytes.
+TImage Noise(int side) {
     TImage noise;
-    noise.Width = noise.Height = 64;
+    noise.Width = noise.Height = side;
     uint32_t seed = 1;
-    for (int i = 0; i < 64 * 64 * 3; ++i)
+    for (int i = 0; i < side * side * 3; ++i)
         noise.Pixels.push_back(static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16));
-    const std::vector<uint8_t> good = EncodeJPEG(noise, 90);
+    return noise;
+}
+
+// A frame header can announce any size; the decoder refuses one the file cannot hold before it
+// allocates anything for it. Bytes after the image's end hold no pixels; a file that announces
+// more than MaxImagePixels is refused even when its scans are long enough.
+TEST(JPEGDecoder, SizesTheScanDataCannotHoldAreRefused) {
+    const std::vector<uint8_t> small = EncodeJPEG(RedOverBlue(), 90);
+    std::vector<uint8_t> padded = WithFrameSize(small, 4000, 4000); // within MaxImagePixels
+    padded.resize(padded.size() + (1 << 20), 0);                    // 1 MB after the end
+    const std::vector<uint8_t> noisy = EncodeJPEG(Noise(160), 100);
+    ASSERT_GT(noisy.size() * 512, 4097u * 4097u) << "the scans must be able to hold the size";
+    const struct {
+        const char* What;
+        std::vector<uint8_t> File;
+    } cases[] = {
+        {"zeros after the end", padded},
+        {"one pixel over the limit", WithFrameSize(noisy, 4097, 4097)},
+    };
+    for (const auto& c : cases) {
+        const TDecodedImage image = DecodeJPEG(c.File);
+        EXPECT_EQ(image.Error, TDecodeError::Corrupt) << c.What;
+        EXPECT_TRUE(image.Pixels.empty()) << c.What;
+    }
+    // A size the scans can hold still decodes (what the file lacks comes out grey).
+    const TDecodedImage larger = DecodeJPEG(WithFrameSize(noisy, 400, 400));
+    ASSERT_TRUE(larger.Ok()) << larger.Detail;
+    EXPECT_EQ(larger.Pixels.size(), 400u * 400u * 4u);
+}
+
+TEST(JPEGDecoder, FileEndingInsideTheScanStillGivesEveryPixel) {
+    const std::vector<uint8_t> good = EncodeJPEG(Noise(64), 90);
     const TDecodedImage image =
         DecodeJPEG(std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2));
     ASSERT_TRUE(image.Ok()) << image.Detail;

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -69,6 +70,8 @@ class TChildProcess {
 
     pid_t Pid = -1;
     std::string Out, Err;
+    // The largest resident set the process had, in kilobytes; known once Wait saw it end.
+    long PeakKilobytes = 0;
 
     // Waits up to `deadline` for the process to end; its wait status, or nothing when it still
     // runs. What it wrote so far is in Out and Err.
@@ -77,8 +80,10 @@ class TChildProcess {
         while (!Status) {
             Drain(20);
             int status;
-            if (::waitpid(Pid, &status, WNOHANG) == Pid) {
+            rusage usage{};
+            if (::wait4(Pid, &status, WNOHANG, &usage) == Pid) {
                 Status = status;
+                PeakKilobytes = usage.ru_maxrss;
                 Drain(0);
                 while (Drain(0)) {
                 }

@@ -1,0 +1,119 @@
+// The bounded file reader: what it gives for files that are no files, and for pipes, that it
+// opens without waiting for a writer and then waits for every byte a writer sends.
+#include "render/FileBytes.h"
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class FileBytes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Folder = fs::temp_directory_path() / ("filebytes_test_" + std::to_string(::getpid()));
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    // Reads `file` on another thread; when that has not returned after `deadline`, a writer
+    // opens and closes the pipe so that the read ends, and nothing is returned.
+    std::optional<TFileBytes> ReadWithin(const fs::path& file, std::chrono::seconds deadline,
+                                         uint64_t limit = TextFileLimit) {
+        auto read = std::async(std::launch::async, [&] { return ReadFileBytes(file, limit); });
+        if (read.wait_for(deadline) == std::future_status::ready) return read.get();
+        const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        read.wait();
+        return std::nullopt;
+    }
+
+    fs::path Folder;
+};
+
+struct TKindCase {
+    const char* Name;
+    void (*Make)(const fs::path& file);
+    TFileRead Result;
+    const char* Reason;
+};
+
+const TKindCase KindCases[] = {
+    {"missing", [](const fs::path&) {}, TFileRead::CannotOpen, "No such file or directory"},
+    {"folder", [](const fs::path& f) { fs::create_directory(f); }, TFileRead::CannotRead,
+     "Is a directory"},
+    {"endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+     TFileRead::TooLarge, "The file is larger than 1 MB"},
+    // 4 GB that cost no disk: refused by its size, before anything is read.
+    {"sparse file",
+     [](const fs::path& f) {
+         std::ofstream(f).put('x');
+         fs::resize_file(f, uint64_t{4} << 30);
+     },
+     TFileRead::TooLarge, "The file is larger than 1 MB"},
+    {"pipe without writer", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+     TFileRead::Read, ""},
+};
+
+TEST_F(FileBytes, FilesThatAreNoFilesEndTheReadAtOnce) {
+    for (const TKindCase& c : KindCases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path file = Folder / c.Name;
+        c.Make(file);
+        const auto read = ReadWithin(file, 10s, uint64_t{1} << 20);
+        ASSERT_TRUE(read) << "the read did not end";
+        EXPECT_EQ(read->Result, c.Result);
+        EXPECT_EQ(read->Reason, c.Reason);
+        EXPECT_TRUE(read->Bytes.empty());
+    }
+}
+
+TEST_F(FileBytes, AFileOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
+    std::ofstream(Folder / "exact") << std::string(1000, 'a');
+    std::ofstream(Folder / "over") << std::string(1001, 'a');
+    const TFileBytes exact = ReadFileBytes(Folder / "exact", 1000);
+    EXPECT_TRUE(exact.Ok());
+    EXPECT_EQ(exact.Bytes.size(), 1000u);
+    EXPECT_EQ(ReadFileBytes(Folder / "over", 1000).Result, TFileRead::TooLarge);
+    const TFileBytes kept = ReadFileBytes(Folder / "over", 1000, TOverLimit::Keep);
+    EXPECT_TRUE(kept.Ok());
+    EXPECT_EQ(kept.Bytes.size(), 1000u);
+}
+
+// The open does not wait for a writer, but the reads do: a writer that sends its bytes with
+// pauses between them has them all read, up to the moment it closes the pipe.
+TEST_F(FileBytes, APipeIsReadWholeWhenItsWriterIsSlow) {
+    const fs::path pipe = Folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The writer's end is open before the read starts, as a program's producer would be.
+    const int writer = ::open(pipe.c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    std::thread slowWriter([writer] {
+        for (const char* part : {"first ", "second ", "third"}) {
+            std::this_thread::sleep_for(200ms);
+            ASSERT_EQ(::write(writer, part, std::strlen(part)),
+                      static_cast<ssize_t>(std::strlen(part)));
+        }
+        std::this_thread::sleep_for(200ms);
+        ::close(writer);
+    });
+    const auto read = ReadWithin(pipe, 60s);
+    slowWriter.join();
+    ASSERT_TRUE(read) << "the read did not end";
+    ASSERT_TRUE(read->Ok()) << read->Reason;
+    EXPECT_EQ(std::string(read->Bytes.begin(), read->Bytes.end()), "first second third");
+}
+
+} // namespace
