@@ -1,11 +1,9 @@
 #include "plover/LoadMD2.h"
 
 #include "render/ByteReader.h"
+#include "render/FileBytes.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 std::vector<TMD2FrameList> MD2Frames;
 
@@ -61,11 +59,9 @@ bool SeekBlock(TByteReader& reader, int32_t offset) {
 } // namespace
 
 void TMD2Model::LoadFromFile(const std::string& FileName) {
-    std::ifstream file(FileName, std::ios::binary);
-    if (!file) throw EMD2Error("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
-    LoadFromStream(bytes);
+    const TFileBytes file = ReadFileBytes(FileName, MaxMD2FileSize);
+    if (!file.Ok()) throw EMD2Error(file.Message(FileName));
+    LoadFromStream(file.Bytes);
 }
 
 void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {

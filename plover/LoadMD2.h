@@ -90,7 +90,8 @@ class TMD2Model {
     std::vector<TMD2Frame> Frames;
     std::vector<TMD2GLCommands> GLCommands;
 
-    // Reads the file's bytes; a file that cannot be opened raises EMD2Error naming it.
+    // Reads the file's bytes; a file that cannot be opened or read (a folder, a pipe without a
+    // writer) or that is larger than MaxMD2FileSize raises EMD2Error naming it.
     void LoadFromFile(const std::string& FileName);
     // Reads a whole model from the bytes of a file. Blocks that lie partly or wholly beyond the
     // end stay zero there and the GL command sequence ends with the data; a wrong ident, a frame
@@ -107,6 +108,9 @@ inline constexpr size_t MD2FrameCount = 198;
 // The most triangles the GL commands may make: twice what Quake 2 allows a model.
 inline constexpr size_t MaxMD2Triangles = 8192;
 inline constexpr size_t MD2AnimationCount = 20;
+// The largest MD2 file read: the blocks of the largest model the limits below allow (1,024 frames
+// of 4,096 vertices make 16.8 MB) with room to spare.
+inline constexpr uint64_t MaxMD2FileSize = uint64_t{32} << 20;
 
 // The standard Quake 2 vertex normals, in their published order.
 extern const std::array<std::array<float, 3>, MD2NormalCount> MD2Normals;

@@ -234,6 +234,8 @@ void TForm1::FormCreate() {
     if (!arguments.empty()) {
         const std::string model = ResolveArgument(arguments[0]);
         if (Lower(std::filesystem::path(model).extension().string()) == ".md3") {
+            // The dialog passes over a player it cannot load; a name given here is reported.
+            CheckMD3File(model);
             OpenMD3(model);
         } else {
             const std::string skin =
