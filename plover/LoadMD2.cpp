@@ -4,6 +4,7 @@
 #include "render/FileBytes.h"
 
 #include <cstring>
+#include <filesystem>
 
 std::vector<TMD2FrameList> MD2Frames;
 
@@ -58,8 +59,18 @@ bool SeekBlock(TByteReader& reader, int32_t offset) {
 
 } // namespace
 
+TFileBytes ReadViewerFile(const std::string& fileName, uint64_t limit) {
+    TFileBytes file = ReadFileBytes(fileName, limit);
+    std::error_code error;
+    if (file.Ok() && file.Bytes.empty() && !std::filesystem::is_regular_file(fileName, error)) {
+        file.Result = TFileRead::CannotRead;
+        file.Reason = "Nothing could be read from it.";
+    }
+    return file;
+}
+
 void TMD2Model::LoadFromFile(const std::string& FileName) {
-    const TFileBytes file = ReadFileBytes(FileName, MaxMD2FileSize);
+    const TFileBytes file = ReadViewerFile(FileName, MaxMD2FileSize);
     if (!file.Ok()) throw EMD2Error(file.Message(FileName));
     LoadFromStream(file.Bytes);
 }

@@ -4,6 +4,8 @@
 // call. No OpenGL here.
 #pragma once
 
+#include "render/FileBytes.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -108,9 +110,9 @@ inline constexpr size_t MD2FrameCount = 198;
 // The most triangles the GL commands may make: twice what Quake 2 allows a model.
 inline constexpr size_t MaxMD2Triangles = 8192;
 inline constexpr size_t MD2AnimationCount = 20;
-// The largest MD2 file read: the blocks of the largest model the limits below allow (1,024 frames
-// of 4,096 vertices make 16.8 MB) with room to spare.
-inline constexpr uint64_t MaxMD2FileSize = uint64_t{32} << 20;
+// The largest MD2 file read. The viewer shows models of 198 frames: at most 4,096 vertices each
+// make 3.3 MB, with the other blocks at their limits below 5 MB.
+inline constexpr uint64_t MaxMD2FileSize = uint64_t{8} << 20;
 
 // The standard Quake 2 vertex normals, in their published order.
 extern const std::array<std::array<float, 3>, MD2NormalCount> MD2Normals;
@@ -121,6 +123,10 @@ struct TMD2Animation {
 };
 // The frame ranges of the 20 animations of a standard player model.
 extern const std::array<TMD2Animation, MD2AnimationCount> MD2Animations;
+
+// ReadFileBytes for the viewer's files: in addition, a file that is not a regular one (a pipe
+// without a writer, a device) and gives no bytes at all cannot be read.
+TFileBytes ReadViewerFile(const std::string& fileName, uint64_t limit);
 
 using TMD2FrameList = std::vector<TMD2DrawVertex>; // three corners per triangle
 

@@ -114,7 +114,7 @@ bool ReadSurface(TByteReader& reader, size_t start, TMesh& mesh) {
 // The bytes of one of the player's files, none when the file does not exist. One that exists but
 // cannot be opened or read, or holds more than limit bytes, raises EMD3Error naming it.
 std::optional<std::vector<uint8_t>> ReadPlayerFile(const std::string& fileName, uint64_t limit) {
-    TFileBytes file = ReadFileBytes(fileName, limit);
+    TFileBytes file = ReadViewerFile(fileName, limit);
     if (file.Ok()) return std::move(file.Bytes);
     std::error_code error;
     if (file.Result == TFileRead::CannotOpen && !std::filesystem::exists(fileName, error))
@@ -122,26 +122,12 @@ std::optional<std::vector<uint8_t>> ReadPlayerFile(const std::string& fileName, 
     throw EMD3Error(file.Message(fileName));
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
-        lines.emplace_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
-            text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
 
 // The lines of one of the player's text files; none when it does not exist.
 std::optional<std::vector<std::string>> ReadPlayerText(const std::string& fileName) {
     const std::optional<std::vector<uint8_t>> bytes = ReadPlayerFile(fileName, MaxPlayerTextSize);
     if (!bytes) return std::nullopt;
-    return SplitLines(
+    return SplitTextLines(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
@@ -245,7 +231,7 @@ void LoadMD3Model(TMD3Model& model, const std::string& fileName) {
 }
 
 void CheckMD3File(const std::string& fileName) {
-    const TFileBytes file = ReadFileBytes(fileName, MaxMD3FileSize);
+    const TFileBytes file = ReadViewerFile(fileName, MaxMD3FileSize);
     if (!file.Ok()) throw EMD3Error(file.Message(fileName));
     TMD3Model model;
     if (!ParseMD3Model(file.Bytes, model))
@@ -265,6 +251,21 @@ std::optional<TSkinLine> ParseSkinLine(std::string_view line) {
     if (upper.find(".JPG") == std::string::npos && upper.find(".TGA") == std::string::npos)
         return std::nullopt;
     return TSkinLine{std::string(name), std::string(texture)};
+}
+
+std::vector<std::string> SplitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
 }
 
 void LoadSkin(TMD3Model& model, const std::string& folder, const std::string& skinFile) {

@@ -44,9 +44,9 @@ inline constexpr int32_t MaxMD3Shaders = 512;
 inline constexpr int32_t MaxMD3Vertices = 8192;
 inline constexpr int32_t MaxMD3Triangles = 16384;
 inline constexpr int64_t MaxMD3PartTriangles = 65536;
-// The largest files read: an MD3 part (far above the parts the limits allow in practice), and
+// The largest files read: an MD3 part (players' parts hold well under 1 MB), and
 // the text files of a player (skins, animation.cfg), which hold a few dozen short lines.
-inline constexpr uint64_t MaxMD3FileSize = uint64_t{64} << 20;
+inline constexpr uint64_t MaxMD3FileSize = uint64_t{16} << 20;
 inline constexpr uint64_t MaxPlayerTextSize = uint64_t{1} << 20;
 
 // The 108-byte file header, as read.
@@ -166,6 +166,8 @@ struct TSkinLine {
     bool operator==(const TSkinLine&) const = default;
 };
 std::optional<TSkinLine> ParseSkinLine(std::string_view line);
+// The lines of a text file (skin, animation.cfg): ended by CR, LF or CR LF.
+std::vector<std::string> SplitTextLines(std::string_view text);
 // Loads folder + the texture of every skin line into the meshes the line names. Each texture file
 // is loaded once however many lines name it, a line naming no mesh of the model loads nothing,
 // and a texture a mesh held before that no mesh holds any more is deleted. A missing skin file

@@ -263,7 +263,13 @@ std::string TForm1::Data() const {
 }
 
 void TForm1::FillAnimList(const char* listFile) {
-    AnimList->Items = ReadLines(Data() + listFile);
+    // Read as the toolkit reads lines, but a pipe or device that gives nothing is an error too.
+    const std::string fileName = Data() + listFile;
+    const TFileBytes file = ReadViewerFile(fileName, TextFileLimit);
+    if (file.Result == TFileRead::CannotOpen) throw EFOpenError(file.Message(fileName));
+    if (!file.Ok()) throw EReadError(file.Message(fileName));
+    AnimList->Items = SplitTextLines(
+        std::string_view(reinterpret_cast<const char*>(file.Bytes.data()), file.Bytes.size()));
     AnimList->ItemIndex = -1;
 }
 
