@@ -122,7 +122,6 @@ std::optional<std::vector<uint8_t>> ReadPlayerFile(const std::string& fileName, 
     throw EMD3Error(file.Message(fileName));
 }
 
-
 // The lines of one of the player's text files; none when it does not exist.
 std::optional<std::vector<std::string>> ReadPlayerText(const std::string& fileName) {
     const std::optional<std::vector<uint8_t>> bytes = ReadPlayerFile(fileName, MaxPlayerTextSize);

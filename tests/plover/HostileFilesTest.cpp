@@ -54,7 +54,7 @@ void MakeHostile(const fs::path& path, TKind kind) {
 }
 
 struct TRun {
-    int Status = -1;   // the exit status, or -1 when the program had to be ended
+    int Status = -1;    // the exit status, or -1 when the program had to be ended
     long Kilobytes = 0; // peak resident memory
     std::string Errors;
 };
