@@ -1,11 +1,10 @@
 #include "plover/LoadMD2.h"
 
 #include "render/ByteReader.h"
+#include "render/FileBytes.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 std::vector<TMD2FrameList> MD2Frames;
 
@@ -60,12 +59,20 @@ bool SeekBlock(TByteReader& reader, int32_t offset) {
 
 } // namespace
 
+TFileBytes ReadViewerFile(const std::string& fileName, uint64_t limit) {
+    TFileBytes file = ReadFileBytes(fileName, limit);
+    std::error_code error;
+    if (file.Ok() && file.Bytes.empty() && !std::filesystem::is_regular_file(fileName, error)) {
+        file.Result = TFileRead::CannotRead;
+        file.Reason = "Nothing could be read from it.";
+    }
+    return file;
+}
+
 void TMD2Model::LoadFromFile(const std::string& FileName) {
-    std::ifstream file(FileName, std::ios::binary);
-    if (!file) throw EMD2Error("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
-    LoadFromStream(bytes);
+    const TFileBytes file = ReadViewerFile(FileName, MaxMD2FileSize);
+    if (!file.Ok()) throw EMD2Error(file.Message(FileName));
+    LoadFromStream(file.Bytes);
 }
 
 void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {

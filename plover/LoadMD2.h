@@ -4,6 +4,8 @@
 // call. No OpenGL here.
 #pragma once
 
+#include "render/FileBytes.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -90,7 +92,8 @@ class TMD2Model {
     std::vector<TMD2Frame> Frames;
     std::vector<TMD2GLCommands> GLCommands;
 
-    // Reads the file's bytes; a file that cannot be opened raises EMD2Error naming it.
+    // Reads the file's bytes; a file that cannot be opened or read (a folder, a pipe without a
+    // writer) or that is larger than MaxMD2FileSize raises EMD2Error naming it.
     void LoadFromFile(const std::string& FileName);
     // Reads a whole model from the bytes of a file. Blocks that lie partly or wholly beyond the
     // end stay zero there and the GL command sequence ends with the data; a wrong ident, a frame
@@ -107,6 +110,9 @@ inline constexpr size_t MD2FrameCount = 198;
 // The most triangles the GL commands may make: twice what Quake 2 allows a model.
 inline constexpr size_t MaxMD2Triangles = 8192;
 inline constexpr size_t MD2AnimationCount = 20;
+// The largest MD2 file read. The viewer shows models of 198 frames: at most 4,096 vertices each
+// make 3.3 MB, with the other blocks at their limits below 5 MB.
+inline constexpr uint64_t MaxMD2FileSize = uint64_t{8} << 20;
 
 // The standard Quake 2 vertex normals, in their published order.
 extern const std::array<std::array<float, 3>, MD2NormalCount> MD2Normals;
@@ -117,6 +123,10 @@ struct TMD2Animation {
 };
 // The frame ranges of the 20 animations of a standard player model.
 extern const std::array<TMD2Animation, MD2AnimationCount> MD2Animations;
+
+// ReadFileBytes for the viewer's files: in addition, a file that is not a regular one (a pipe
+// without a writer, a device) and gives no bytes at all cannot be read.
+TFileBytes ReadViewerFile(const std::string& fileName, uint64_t limit);
 
 using TMD2FrameList = std::vector<TMD2DrawVertex>; // three corners per triangle
 

@@ -2,6 +2,7 @@
 
 #include "plover/PNTriangles.h"
 #include "render/ByteReader.h"
+#include "render/FileBytes.h"
 #include "render/Textures.h"
 
 #include <algorithm>
@@ -10,8 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <limits>
+#include <map>
 
 Q3Player MD3Player;
 std::array<std::array<std::array<float, 3>, 256>, 256> MD3Normals;
@@ -74,6 +75,9 @@ bool ReadSurface(TByteReader& reader, size_t start, TMesh& mesh) {
     reader.SetLimit(start + static_cast<size_t>(h.OffsetEnd));
     auto seek = [&](int32_t offset) { return offset >= 0 && reader.Seek(start + offset); };
 
+    if (h.NumShaders > MaxMD3Shaders || h.NumVertices > MaxMD3Vertices ||
+        h.NumTriangles > MaxMD3Triangles || h.NumFrames > MaxMD3Frames)
+        return false;
     if (!Fits(reader, h.NumShaders, 68)) return false;
     mesh.Shaders.resize(static_cast<size_t>(h.NumShaders));
     for (TMD3Shader& shader : mesh.Shaders)
@@ -107,28 +111,29 @@ bool ReadSurface(TByteReader& reader, size_t start, TMesh& mesh) {
     return true;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) throw std::runtime_error("Cannot open file \"" + fileName + "\".");
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
-            text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return lines;
+// The bytes of one of the player's files, none when the file does not exist. One that exists but
+// cannot be opened or read, or holds more than limit bytes, raises EMD3Error naming it.
+std::optional<std::vector<uint8_t>> ReadPlayerFile(const std::string& fileName, uint64_t limit) {
+    TFileBytes file = ReadViewerFile(fileName, limit);
+    if (file.Ok()) return std::move(file.Bytes);
+    std::error_code error;
+    if (file.Result == TFileRead::CannotOpen && !std::filesystem::exists(fileName, error))
+        return std::nullopt;
+    throw EMD3Error(file.Message(fileName));
 }
 
-bool FileExists(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(name, error);
+// The lines of one of the player's text files; none when it does not exist.
+std::optional<std::vector<std::string>> ReadPlayerText(const std::string& fileName) {
+    const std::optional<std::vector<uint8_t>> bytes = ReadPlayerFile(fileName, MaxPlayerTextSize);
+    if (!bytes) return std::nullopt;
+    return SplitTextLines(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+// A 32-bit value, or the end of the 32-bit range it lies beyond.
+int32_t Saturated(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 int32_t StrToInt(std::string_view text) {
@@ -171,6 +176,8 @@ bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model) {
         !ReadInts(reader, {&h.Flags, &h.NumFrames, &h.NumTags, &h.NumSurfaces, &h.NumSkins,
                            &h.OffsetFrames, &h.OffsetTags, &h.OffsetSurfaces, &h.OffsetEnd}))
         return false;
+    if (h.NumFrames > MaxMD3Frames || h.NumTags > MaxMD3Tags || h.NumSurfaces > MaxMD3Surfaces)
+        return false;
     static_assert(HeaderSize == 4 + 4 + 64 + 4 * 9);
 
     std::vector<TMD3Frame> frames;
@@ -199,9 +206,12 @@ bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model) {
     if (!Fits(reader, h.NumSurfaces, SurfaceHeaderSize)) return false;
     std::vector<TMesh> meshes(static_cast<size_t>(h.NumSurfaces));
     size_t start = reader.Position();
+    int64_t triangles = 0;
     for (TMesh& mesh : meshes) {
         if (!ReadSurface(reader, start, mesh)) return false;
         start += static_cast<size_t>(mesh.Header.OffsetEnd);
+        triangles += mesh.Header.NumTriangles;
+        if (triangles > MaxMD3PartTriangles) return false;
     }
 
     model.Header = h;
@@ -215,12 +225,16 @@ bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model) {
 }
 
 void LoadMD3Model(TMD3Model& model, const std::string& fileName) {
-    if (!FileExists(fileName)) return;
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) throw std::runtime_error("Cannot open file \"" + fileName + "\".");
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
-    if (ParseMD3Model(bytes, model)) model.FileName = fileName;
+    const std::optional<std::vector<uint8_t>> bytes = ReadPlayerFile(fileName, MaxMD3FileSize);
+    if (bytes && ParseMD3Model(*bytes, model)) model.FileName = fileName;
+}
+
+void CheckMD3File(const std::string& fileName) {
+    const TFileBytes file = ReadViewerFile(fileName, MaxMD3FileSize);
+    if (!file.Ok()) throw EMD3Error(file.Message(fileName));
+    TMD3Model model;
+    if (!ParseMD3Model(file.Bytes, model))
+        throw EMD3Error("Not a valid MD3 file: \"" + fileName + "\".");
 }
 
 std::optional<TSkinLine> ParseSkinLine(std::string_view line) {
@@ -238,17 +252,59 @@ std::optional<TSkinLine> ParseSkinLine(std::string_view line) {
     return TSkinLine{std::string(name), std::string(texture)};
 }
 
+std::vector<std::string> SplitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
 void LoadSkin(TMD3Model& model, const std::string& folder, const std::string& skinFile) {
-    if (!FileExists(folder + skinFile)) return;
-    for (const std::string& line : ReadTextLines(folder + skinFile)) {
+    const std::optional<std::vector<std::string>> lines = ReadPlayerText(folder + skinFile);
+    if (!lines) return;
+    // The meshes by upper-case name, and the textures this skin loaded by file (none when the
+    // load failed: the meshes then keep what they had, and the file is not tried again).
+    std::multimap<std::string, TMesh*> meshes;
+    for (TMesh& mesh : model.Meshes)
+        meshes.emplace(Upper(NameOf(mesh.Header.Name)), &mesh);
+    std::map<std::string, std::optional<GLuint>> textures;
+    std::vector<GLuint> replaced;
+    for (const std::string& line : *lines) {
         const std::optional<TSkinLine> skin = ParseSkinLine(line);
         if (!skin) continue;
-        const std::string name = Upper(skin->MeshName);
-        for (TMesh& mesh : model.Meshes)
-            if (Upper(NameOf(mesh.Header.Name)) == name) {
-                LoadTextureFile(folder + skin->TextureFile, mesh.Texture, false);
-                mesh.HasTexture = true;
+        const auto [first, last] = meshes.equal_range(Upper(skin->MeshName));
+        if (first == last) continue;
+        auto [texture, fresh] = textures.try_emplace(skin->TextureFile);
+        if (fresh) {
+            GLuint name = 0;
+            if (LoadTextureFile(folder + skin->TextureFile, name, false)) texture->second = name;
+        }
+        for (auto m = first; m != last; ++m) {
+            TMesh& mesh = *m->second;
+            if (texture->second && mesh.Texture != *texture->second) {
+                if (mesh.HasTexture) replaced.push_back(mesh.Texture);
+                mesh.Texture = *texture->second;
             }
+            mesh.HasTexture = true;
+        }
+    }
+    // A texture given up by every mesh is deleted; so is one this skin loaded for nothing.
+    for (const auto& [file, texture] : textures)
+        if (texture) replaced.push_back(*texture);
+    std::sort(replaced.begin(), replaced.end());
+    replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
+    for (const GLuint texture : replaced) {
+        const bool held = std::any_of(model.Meshes.begin(), model.Meshes.end(),
+                                      [&](const TMesh& mesh) { return mesh.Texture == texture; });
+        if (!held && texture != 0) gl::DeleteTextures(1, &texture);
     }
 }
 
@@ -271,26 +327,33 @@ void ParseAnimationConfig(const std::vector<std::string>& lines, TMD3Animations&
         if (row < MD3AnimationRows) animations[row] = {fields[0], fields[1], fields[2], fields[3]};
         ++row;
     }
-    const int32_t d = animations[13].FirstFrame - animations[6].FirstFrame;
+    const int64_t d = int64_t{animations[13].FirstFrame} - animations[6].FirstFrame;
     for (size_t r = 13; r < MD3AnimationRows; ++r)
-        animations[r].FirstFrame -= d;
+        animations[r].FirstFrame = Saturated(animations[r].FirstFrame - d);
     for (TMD3Animation& a : animations)
         if (a.NumFrames > 0) --a.NumFrames;
 }
 
 void LoadAnimationConfig(Q3Player& player, const std::string& fileName) {
-    if (!FileExists(fileName)) return;
-    ParseAnimationConfig(ReadTextLines(fileName), player.Animations);
+    const std::optional<std::vector<std::string>> lines = ReadPlayerText(fileName);
+    if (lines) ParseAnimationConfig(*lines, player.Animations);
 }
 
 void SetAnimation(Q3Player& player, uint32_t row) {
     if (row > 24) return;
     const TMD3Animation& a = player.Animations[row];
     auto start = [&a](TMD3Model& model, bool restart) {
+        int64_t first = a.FirstFrame, last = first + a.NumFrames;
+        // A row beyond the part's frames runs inside them, as a frame beyond them is drawn.
+        if (!model.Frames.empty()) {
+            const auto lastOfPart = static_cast<int64_t>(model.Frames.size()) - 1;
+            first = std::clamp<int64_t>(first, 0, lastOfPart);
+            last = std::clamp<int64_t>(last, 0, lastOfPart);
+        }
         model.FPS = a.FPS;
-        model.FirstFrame = a.FirstFrame;
-        model.LastFrame = a.FirstFrame + a.NumFrames;
-        if (restart) model.NextFrame = a.FirstFrame;
+        model.FirstFrame = Saturated(first);
+        model.LastFrame = Saturated(last);
+        if (restart) model.NextFrame = model.FirstFrame;
     };
     if (row <= 5) {
         start(player.Lower, false);
@@ -325,7 +388,7 @@ void UpdateFrame(TMD3Model& model, float time) {
         return;
     }
     model.CurrentFrame = model.NextFrame;
-    if (++model.NextFrame > model.LastFrame) model.NextFrame = model.FirstFrame;
+    model.NextFrame = model.NextFrame < model.LastFrame ? model.NextFrame + 1 : model.FirstFrame;
     model.LastTime = time;
     model.Blend = 0;
 }
@@ -411,12 +474,26 @@ void LoadPlayer(Q3Player& player, const std::string& folder, const std::string& 
         m->LastTime = 0;
     }
     BuildMD3Normals();
+    std::vector<GLuint> textures;
+    for (TMD3Model* m : {&player.Lower, &player.Upper, &player.Head})
+        for (const TMesh& mesh : m->Meshes)
+            if (mesh.HasTexture) textures.push_back(mesh.Texture);
     LoadMD3Model(player.Lower, folder + "lower.md3");
     LoadMD3Model(player.Upper, folder + "upper.md3");
     LoadMD3Model(player.Head, folder + "head.md3");
     LoadSkin(player.Lower, folder, "lower_" + skinName + ".skin");
     LoadSkin(player.Upper, folder, "upper_" + skinName + ".skin");
     LoadSkin(player.Head, folder, "head_" + skinName + ".skin");
+    // The textures of meshes a new part replaced go with them.
+    std::sort(textures.begin(), textures.end());
+    textures.erase(std::unique(textures.begin(), textures.end()), textures.end());
+    for (const GLuint texture : textures) {
+        bool held = false;
+        for (const TMD3Model* m : {&player.Lower, &player.Upper, &player.Head})
+            for (const TMesh& mesh : m->Meshes)
+                held = held || (mesh.HasTexture && mesh.Texture == texture);
+        if (!held && texture != 0) gl::DeleteTextures(1, &texture);
+    }
     LoadAnimationConfig(player, folder + "animation.cfg");
     for (TMD3Model* m : {&player.Lower, &player.Upper, &player.Head}) {
         m->FirstFrame = 0;

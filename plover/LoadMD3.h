@@ -27,6 +27,28 @@ class EConvertError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file of the player that exists but cannot be opened or read, or that is larger than its
+// limit; a model named by the user that is not an MD3 model.
+class EMD3Error : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The limits of a part, twice what Quake 3 itself accepts (frames, tags and surfaces of a part;
+// shaders, vertices and triangles of a surface), so that no file can make the viewer draw without
+// end. The triangles of all surfaces together are bounded too.
+inline constexpr int32_t MaxMD3Frames = 2048;
+inline constexpr int32_t MaxMD3Tags = 32;
+inline constexpr int32_t MaxMD3Surfaces = 64;
+inline constexpr int32_t MaxMD3Shaders = 512;
+inline constexpr int32_t MaxMD3Vertices = 8192;
+inline constexpr int32_t MaxMD3Triangles = 16384;
+inline constexpr int64_t MaxMD3PartTriangles = 65536;
+// The largest files read: an MD3 part (players' parts hold well under 1 MB), and
+// the text files of a player (skins, animation.cfg), which hold a few dozen short lines.
+inline constexpr uint64_t MaxMD3FileSize = uint64_t{16} << 20;
+inline constexpr uint64_t MaxPlayerTextSize = uint64_t{1} << 20;
+
 // The 108-byte file header, as read.
 struct TMD3Header {
     std::array<char, 4> Ident{};
@@ -125,11 +147,16 @@ void BuildMD3Normals();
 
 // Reads an MD3 file's bytes into model (header, frames, tags, meshes, empty links; FirstFrame 0,
 // LastFrame the last frame) and gives true. A wrong ident or version, data the file does not
-// hold, a block outside its surface or a triangle naming a vertex the surface lacks give false
-// and leave model as it was.
+// hold, a block outside its surface, a triangle naming a vertex the surface lacks or a count
+// beyond the limits above give false and leave model as it was.
 bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model);
-// ParseMD3Model on the file's bytes; a missing file leaves model unchanged.
+// ParseMD3Model on the file's bytes; a missing file leaves model unchanged. A file that exists
+// but cannot be read (a folder, a pipe without a writer, one larger than MaxMD3FileSize) raises
+// EMD3Error naming it.
 void LoadMD3Model(TMD3Model& model, const std::string& fileName);
+// Raises EMD3Error naming the file when it cannot be opened or read or is not an MD3 model: for
+// a player the user named, where silence would leave an empty scene unexplained.
+void CheckMD3File(const std::string& fileName);
 
 // A skin line that gives a mesh a texture: the mesh name and the texture's file name (the path
 // after its last "/").
@@ -139,14 +166,22 @@ struct TSkinLine {
     bool operator==(const TSkinLine&) const = default;
 };
 std::optional<TSkinLine> ParseSkinLine(std::string_view line);
-// Loads folder + the texture of every skin line into the meshes the line names.
+// The lines of a text file (skin, animation.cfg): ended by CR, LF or CR LF.
+std::vector<std::string> SplitTextLines(std::string_view text);
+// Loads folder + the texture of every skin line into the meshes the line names. Each texture file
+// is loaded once however many lines name it, a line naming no mesh of the model loads nothing,
+// and a texture a mesh held before that no mesh holds any more is deleted. A missing skin file
+// changes nothing; one that cannot be read raises EMD3Error.
 void LoadSkin(TMD3Model& model, const std::string& folder, const std::string& skinFile);
 
 // Reads the rows of animation.cfg lines into animations and adjusts them (legs rows moved down
-// to the legs file's numbering, frame counts made last-frame offsets). Raises EConvertError.
+// to the legs file's numbering, frame counts made last-frame offsets; a first frame moved beyond
+// the 32-bit range stops at its end). Raises EConvertError.
 void ParseAnimationConfig(const std::vector<std::string>& lines, TMD3Animations& animations);
 void LoadAnimationConfig(Q3Player& player, const std::string& fileName);
 
+// Starts row 0 to 5 on both parts, 6 to 12 on the torso, 13 to 24 on the legs. The first and
+// last frame are kept inside the part's own frames (when it has any).
 void SetAnimation(Q3Player& player, uint32_t row);
 void LinkModel(TMD3Model& model, std::string_view tagName, TMD3Model& target);
 void UpdateFrame(TMD3Model& model, float time);
@@ -163,5 +198,7 @@ void DrawMD3Model(const TMD3Model& model, int32_t frame, int32_t nextFrame, floa
 void DrawLinkedModel(const TMD3Model& model, TPNTessellator* tessellator = nullptr, int level = 0);
 void DrawPlayer(Q3Player& player, float time, TPNTessellator* tessellator = nullptr, int level = 0);
 
-// Loads a player from folder (ending with a path separator) with the skins of skinName.
+// Loads a player from folder (ending with a path separator) with the skins of skinName. Missing
+// files are silent; files that cannot be read raise EMD3Error. Textures of the parts that no
+// mesh holds any more afterwards are deleted.
 void LoadPlayer(Q3Player& player, const std::string& folder, const std::string& skinName);

@@ -234,6 +234,8 @@ void TForm1::FormCreate() {
     if (!arguments.empty()) {
         const std::string model = ResolveArgument(arguments[0]);
         if (Lower(std::filesystem::path(model).extension().string()) == ".md3") {
+            // The dialog passes over a player it cannot load; a name given here is reported.
+            CheckMD3File(model);
             OpenMD3(model);
         } else {
             const std::string skin =
@@ -261,7 +263,13 @@ std::string TForm1::Data() const {
 }
 
 void TForm1::FillAnimList(const char* listFile) {
-    AnimList->Items = ReadLines(Data() + listFile);
+    // Read as the toolkit reads lines, but a pipe or device that gives nothing is an error too.
+    const std::string fileName = Data() + listFile;
+    const TFileBytes file = ReadViewerFile(fileName, TextFileLimit);
+    if (file.Result == TFileRead::CannotOpen) throw EFOpenError(file.Message(fileName));
+    if (!file.Ok()) throw EReadError(file.Message(fileName));
+    AnimList->Items = SplitTextLines(
+        std::string_view(reinterpret_cast<const char*>(file.Bytes.data()), file.Bytes.size()));
     AnimList->ItemIndex = -1;
 }
 

@@ -4,6 +4,7 @@
 #include "PloverFixtures.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -238,6 +239,51 @@ TEST(LoadMD2, AModelWhoseFramesAreAllIdenticalLoads) {
     const auto frames = Build(out);
     for (const TMD2FrameList& f : frames)
         EXPECT_EQ(f, frames[0]);
+}
+
+// A bare header whose one count field (at byte offset) is n; every block then lies at offset 0.
+std::vector<uint8_t> HeaderWithCount(size_t offset, int32_t n, int32_t frameSize = 40) {
+    std::vector<uint8_t> bytes(68, 0);
+    std::memcpy(bytes.data(), "IDP2", 4);
+    std::memcpy(&bytes[16], &frameSize, 4);
+    std::memcpy(&bytes[offset], &n, 4);
+    return bytes;
+}
+
+TEST(LoadMD2, CountLimitsAcceptTheLimitAndRefuseOneMore) {
+    struct TCase {
+        const char* What;
+        size_t Offset;
+        int32_t Limit;
+    };
+    for (const TCase& c : {TCase{"skins", 20, 64}, TCase{"texture coordinates", 28, 24576},
+                           TCase{"triangles", 32, 8192}, TCase{"frames", 40, 1024}}) {
+        TMD2Model model;
+        EXPECT_NO_THROW(model.LoadFromStream(HeaderWithCount(c.Offset, c.Limit))) << c.What;
+        EXPECT_THROW(model.LoadFromStream(HeaderWithCount(c.Offset, c.Limit + 1)), EMD2Error)
+            << c.What;
+    }
+    // A frame holds at most 4,096 vertices.
+    TMD2Model model;
+    EXPECT_NO_THROW(model.LoadFromStream(HeaderWithCount(40, 1, 40 + 4 * 4096)));
+    EXPECT_EQ(model.Frames[0].Vertices.size(), 4096u);
+    EXPECT_THROW(model.LoadFromStream(HeaderWithCount(40, 1, 40 + 4 * 4097)), EMD2Error);
+
+    // The GL commands make at most 8,192 triangles: a strip of n + 2 vertices makes n.
+    for (const size_t triangles : {size_t{8192}, size_t{8193}}) {
+        TMD2OutModel out = FiveVertexMD2();
+        TMD2OutCommand strip;
+        for (size_t i = 0; i < triangles + 2; ++i)
+            strip.Vertices.push_back({0, 0, static_cast<int32_t>(i % 5)});
+        out.Commands = {strip};
+        TMD2Model big;
+        big.LoadFromStream(EncodeMD2(out));
+        if (triangles == 8192) {
+            EXPECT_EQ(BuildMD2Frames(big)[197].size(), 3 * triangles);
+        } else {
+            EXPECT_THROW(BuildMD2Frames(big), EMD2Error);
+        }
+    }
 }
 
 } // namespace

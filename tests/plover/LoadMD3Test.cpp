@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -285,6 +286,172 @@ TEST(LoadMD3, NormalTableFollowsItsAngles) {
     EXPECT_NEAR(MD3Normals[64][32][0], std::cos(b) * std::sin(a), 1e-6);
     EXPECT_NEAR(MD3Normals[64][32][1], std::sin(b) * std::sin(a), 1e-6);
     EXPECT_NEAR(MD3Normals[64][32][2], std::cos(a), 1e-6);
+}
+
+TEST(LoadMD3, SetAnimationDrivesBothPartsUpToTheLastDeathRowOnly) {
+    Q3Player player;
+    for (int r = 0; r < 26; ++r)
+        player.Animations[static_cast<size_t>(r)] = {10 * r, 4, 0, r + 1};
+    SetAnimation(player, 5); // the last row of both parts
+    EXPECT_EQ(player.Lower.FirstFrame, 50);
+    EXPECT_EQ(player.Upper.FirstFrame, 50);
+    EXPECT_EQ(player.LegsAnimation, 5);
+    EXPECT_EQ(player.TorsoAnimation, 5);
+    SetAnimation(player, 6); // the first torso row leaves the legs as they were
+    EXPECT_EQ(player.Upper.FirstFrame, 60);
+    EXPECT_EQ(player.Upper.LastFrame, 64);
+    EXPECT_EQ(player.Lower.FirstFrame, 50);
+    EXPECT_EQ(player.Lower.LastFrame, 54);
+    EXPECT_EQ(player.Lower.FPS, 6);
+    EXPECT_EQ(player.LegsAnimation, 5);
+    EXPECT_EQ(player.TorsoAnimation, 6);
+}
+
+TEST(LoadMD3, AnimationRowsAtTheIntegerLimitsStayInsideThePartsFrames) {
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    const int32_t least = std::numeric_limits<int32_t>::min();
+    const std::array<std::array<int32_t, 4>, 4> extremes = {{{most, most, 0, most},
+                                                             {least, least, 0, least},
+                                                             {least, most, 0, 1},
+                                                             {most, least, 0, 25}}};
+    std::vector<std::string> lines;
+    for (size_t r = 0; r < MD3AnimationRows; ++r) {
+        std::string line;
+        for (int32_t field : extremes[r % 4])
+            line += std::to_string(field) + "\t";
+        lines.push_back(line + "\t// row");
+    }
+    lines[6] = std::to_string(most) + "\t1\t0\t10\t\t// torso row 6";
+    lines[13] = std::to_string(least) + "\t1\t0\t10\t\t// legs row 13";
+    TMD3Animations rows{};
+    ParseAnimationConfig(lines, rows);
+    // Row 13 lies below row 6 by more than 32 bits hold: the legs rows move up to the limit.
+    EXPECT_EQ(rows[13].FirstFrame, most);
+    EXPECT_EQ(rows[14].FirstFrame, most); // least + (most - least) stays at most
+    EXPECT_EQ(rows[0].NumFrames, most - 1);
+    EXPECT_EQ(rows[1].NumFrames, least);
+
+    Q3Player player;
+    player.Animations = rows;
+    player.Lower.Frames.resize(7);
+    player.Upper.Frames.resize(5);
+    float time = 0;
+    for (uint32_t row = 0; row < 25; ++row) {
+        SetAnimation(player, row);
+        for (const TMD3Model* part : {&player.Lower, &player.Upper}) {
+            const auto last = static_cast<int32_t>(part->Frames.size()) - 1;
+            EXPECT_TRUE(part->FirstFrame >= 0 && part->FirstFrame <= last) << row;
+            EXPECT_TRUE(part->LastFrame >= 0 && part->LastFrame <= last) << row;
+        }
+        for (int step = 0; step < 10; ++step) {
+            time += 1;
+            UpdateFrame(player.Lower, time);
+            UpdateFrame(player.Upper, time);
+        }
+        EXPECT_GE(player.Lower.NextFrame, 0) << row;
+        EXPECT_LE(player.Lower.NextFrame, 6) << row;
+    }
+
+    // A part without frames keeps the row's numbers, with the last frame at the limit.
+    TMD3Model part;
+    part.FirstFrame = part.NextFrame = part.LastFrame = most;
+    part.FPS = 1;
+    UpdateFrame(part, 5);
+    EXPECT_EQ(part.NextFrame, most);
+    Q3Player bare;
+    bare.Animations[0] = {most, most, 0, most};
+    SetAnimation(bare, 0);
+    EXPECT_EQ(bare.Lower.FirstFrame, most);
+    EXPECT_EQ(bare.Lower.LastFrame, most);
+}
+
+// A surface of `vertices` vertices (all at the origin), `triangles` triangles over vertex 0,
+// `frames` frames and `shaders` shaders.
+TMD3OutSurface CountedSurface(int32_t vertices, size_t triangles, int32_t frames = 1,
+                              size_t shaders = 0) {
+    TMD3OutSurface s;
+    s.Name = "s_counted";
+    s.Frames = frames;
+    s.Vertices = vertices;
+    s.Shaders.assign(shaders, "shader");
+    s.Triangles.assign(triangles, {0, 0, 0});
+    s.TexCoords.assign(static_cast<size_t>(vertices), {0, 0});
+    s.Positions.assign(static_cast<size_t>(vertices * frames), {0, 0, 0});
+    s.Normals.assign(static_cast<size_t>(vertices * frames), {0, 0});
+    return s;
+}
+
+TEST(LoadMD3, PartsHoldUpToTwiceTheFormatsLimitsAndNoMore) {
+    struct TCase {
+        const char* What;
+        std::function<TMD3OutModel(int32_t)> Make; // a model with n of what the case counts
+        int32_t Limit;
+    };
+    const std::vector<TCase> cases = {
+        {"frames",
+         [](int32_t n) {
+             TMD3OutModel m;
+             m.Frames = n;
+             return m;
+         },
+         2048},
+        {"tags",
+         [](int32_t n) {
+             TMD3OutModel m;
+             m.Tags = {std::vector<TMD3OutTag>(static_cast<size_t>(n), TMD3OutTag{"tag_x"})};
+             return m;
+         },
+         32},
+        {"surfaces",
+         [](int32_t n) {
+             TMD3OutModel m;
+             m.Surfaces.assign(static_cast<size_t>(n), CountedSurface(0, 0));
+             return m;
+         },
+         64},
+        {"shaders of a surface",
+         [](int32_t n) {
+             TMD3OutModel m;
+             m.Surfaces = {CountedSurface(0, 0, 1, static_cast<size_t>(n))};
+             return m;
+         },
+         512},
+        {"vertices of a surface",
+         [](int32_t n) {
+             TMD3OutModel m;
+             m.Surfaces = {CountedSurface(n, 0)};
+             return m;
+         },
+         8192},
+        {"triangles of a surface",
+         [](int32_t n) {
+             TMD3OutModel m;
+             m.Surfaces = {CountedSurface(1, static_cast<size_t>(n))};
+             return m;
+         },
+         16384},
+        {"frames of a surface",
+         [](int32_t n) {
+             TMD3OutModel m;
+             m.Surfaces = {CountedSurface(1, 1, n)};
+             return m;
+         },
+         2048},
+        {"triangles of a part",
+         [](int32_t n) {
+             TMD3OutModel m;
+             m.Surfaces.assign(4, CountedSurface(1, 16384));
+             m.Surfaces.push_back(CountedSurface(1, static_cast<size_t>(n - 4 * 16384)));
+             return m;
+         },
+         65536},
+    };
+    for (const TCase& c : cases) {
+        TMD3Model model;
+        EXPECT_TRUE(ParseMD3Model(EncodeMD3(c.Make(c.Limit)), model)) << c.What;
+        TMD3Model refused;
+        EXPECT_FALSE(ParseMD3Model(EncodeMD3(c.Make(c.Limit + 1)), refused)) << c.What;
+    }
 }
 
 } // namespace

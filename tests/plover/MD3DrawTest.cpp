@@ -6,6 +6,10 @@
 #include "PloverFixtures.h"
 #include "plover/LoadMD3.h"
 #include "plover/PNTriangles.h"
+#include "render/MessageBoxHook.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -147,6 +151,128 @@ TEST_F(MD3Draw, AnEmptyPlayerDrawsNothing) {
     DrawPlayer(*player, 1.0f);
     const auto pixels = Draw(nullptr, 0);
     EXPECT_TRUE(Near(At(pixels, 0.5f, 0.5f), {0, 0, 0}));
+}
+
+TEST_F(MD3Draw, ATagsRotationTurnsTheLinkedPartAboutItsOrigin) {
+    // tag_torso at (2, 0) turned 90 degrees about z: the torso's x axis along y, its y along -x.
+    // Its unit square then covers x 1 to 2, y 0 to 1; the transposed turn would put it at x 2 to
+    // 3, y -1 to 0.
+    TMD3OutModel lower;
+    TMD3OutTag tag = TagAt("tag_torso", 2, 0);
+    tag.Axis = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+    lower.Tags = {{tag}};
+    lower.Surfaces = {SquareSurface("l_legs")};
+    Folder.Write("lower.md3", EncodeMD3(lower));
+    LoadPlayer(*player, Folder.Folder(), "default");
+    player->Upper.Links.assign(player->Upper.Links.size(), nullptr); // the torso alone
+    for (int level : {0, 2}) {
+        TPNTessellator tessellator;
+        const auto pixels = Draw(&tessellator, level);
+        EXPECT_TRUE(Near(At(pixels, 0.5f, 0.5f), {255, 0, 0})) << level;
+        EXPECT_TRUE(Near(At(pixels, 1.5f, 0.5f), {0, 255, 0})) << level;
+        EXPECT_TRUE(Near(At(pixels, 1.2f, 0.8f), {0, 255, 0})) << level;
+        EXPECT_TRUE(Near(At(pixels, 2.5f, -0.5f), {0, 0, 0})) << level;
+        EXPECT_TRUE(Near(At(pixels, 2.5f, 0.5f), {0, 0, 0})) << level;
+    }
+}
+
+// The next texture name the driver hands out: names freed are handed out again, so a skin that
+// leaves textures behind shows as a name far above the ones it kept.
+GLuint NextTextureName() {
+    GLuint name = 0;
+    gl::GenTextures(1, &name);
+    gl::DeleteTextures(1, &name);
+    return name;
+}
+
+TEST_F(MD3Draw, SkinsLoadEachTextureOnceAndFreeTheOnesTheyReplace) {
+    int messages = 0;
+    const TMessageBoxHandler previous =
+        SetMessageBoxHandler([&messages](const std::string&, const std::string&) { ++messages; });
+    TMD3OutModel model;
+    model.Surfaces = {SquareSurface("s_a"), SquareSurface("S_B")};
+    Folder.Write("two.md3", EncodeMD3(model));
+    TMD3Model part;
+    LoadMD3Model(part, Folder / "two.md3");
+    ASSERT_EQ(part.Meshes.size(), 2u);
+    const GLuint before = NextTextureName();
+
+    // 10,000 lines of one texture for both meshes, and as many naming no mesh with a texture
+    // that does not exist: one texture, no message.
+    std::string skin;
+    for (int i = 0; i < 5000; ++i)
+        skin += "s_a,models/x/red.jpg\ns_b,models/x/red.jpg\ns_c,models/x/missing.tga\n"
+                "S_A,models/x/red.jpg\n";
+    Folder.WriteText("one.skin", skin);
+    LoadSkin(part, Folder.Folder(), "one.skin");
+    const GLuint red = part.Meshes[0].Texture;
+    EXPECT_TRUE(gl::IsTexture(red));
+    EXPECT_EQ(part.Meshes[1].Texture, red);
+    EXPECT_TRUE(part.Meshes[0].HasTexture && part.Meshes[1].HasTexture);
+    EXPECT_LE(NextTextureName(), before + 4);
+    EXPECT_EQ(messages, 0);
+
+    // Another skin: the red texture goes once no mesh holds it; a texture named by a line that a
+    // later line overrides goes too.
+    Folder.WriteText("two.skin", "s_a,x/blue.tga\ns_b,x/blue.tga\ns_b,x/green.tga\n");
+    LoadSkin(part, Folder.Folder(), "two.skin");
+    EXPECT_FALSE(gl::IsTexture(red));
+    EXPECT_NE(part.Meshes[0].Texture, part.Meshes[1].Texture);
+    EXPECT_TRUE(gl::IsTexture(part.Meshes[0].Texture));
+    EXPECT_TRUE(gl::IsTexture(part.Meshes[1].Texture));
+    EXPECT_LE(NextTextureName(), before + 8);
+
+    // A texture that cannot be loaded is reported once and leaves the mesh its texture.
+    const GLuint blue = part.Meshes[0].Texture;
+    Folder.WriteText("bad.skin", "s_a,x/none.tga\ns_a,x/none.tga\n");
+    LoadSkin(part, Folder.Folder(), "bad.skin");
+    EXPECT_EQ(part.Meshes[0].Texture, blue);
+    EXPECT_TRUE(gl::IsTexture(blue));
+    EXPECT_EQ(messages, 1);
+    SetMessageBoxHandler(previous);
+}
+
+TEST_F(MD3Draw, ReloadingAPlayerFreesTheTexturesOfThePartsItReplaced) {
+    LoadPlayer(*player, Folder.Folder(), "default");
+    const GLuint legs = player->Lower.Meshes[0].Texture, torso = player->Upper.Meshes[0].Texture;
+    // New legs without a skin: the old legs' texture goes with them; the torso gets its texture
+    // anew and the old one goes.
+    Folder.WriteText("lower_default.skin", "");
+    LoadPlayer(*player, Folder.Folder(), "default");
+    EXPECT_FALSE(player->Lower.Meshes[0].HasTexture);
+    EXPECT_FALSE(gl::IsTexture(legs));
+    EXPECT_FALSE(gl::IsTexture(torso));
+    EXPECT_TRUE(gl::IsTexture(player->Upper.Meshes[0].Texture));
+}
+
+TEST_F(MD3Draw, CurvedPatchesAreDrawnNearestFirstUnderATurnedModelview) {
+    // Flat patches along x; turned 90 degrees about y, a patch's eye depth is -x, so the patch
+    // at the largest x is the farthest. Read from the matrix's column, the order would reverse.
+    std::vector<TMD2DrawVertex> patches;
+    for (float x : {2.0f, -3.0f, 0.0f, -1.0f, 1.0f})
+        for (std::array<float, 2> p : {std::array<float, 2>{0, 0}, {0.5f, 0}, {0, 0.5f}}) {
+            TMD2DrawVertex v;
+            v.X = x + p[0];
+            v.Y = p[1];
+            v.NX = 1;
+            patches.push_back(v);
+        }
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::LoadIdentity();
+    gl::Rotatef(90, 0, 1, 0);
+    TPNTessellator tessellator;
+    DrawPNTriangles(patches, &tessellator, 1);
+    const auto indices = tessellator.Indices();
+    const auto vertices = tessellator.Vertices();
+    const size_t perPatch = indices.size() / 5;
+    std::vector<float> xs;
+    for (size_t p = 0; p < 5; ++p) {
+        float sum = 0;
+        for (size_t i = 0; i < perPatch; ++i)
+            sum += vertices[indices[p * perPatch + i]].X;
+        xs.push_back(sum / static_cast<float>(perPatch));
+    }
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end())) << xs[0] << " " << xs[4];
 }
 
 } // namespace

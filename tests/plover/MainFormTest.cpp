@@ -244,6 +244,34 @@ TEST_F(PloverForm, OpeningAnMD3ShowsThePlayerAndItsAnimations) {
     EXPECT_EQ(MD3Player.Lower.Links[0], &MD3Player.Upper);
 }
 
+TEST_F(PloverForm, TheListBelongsToTheModelShownAfterACancelledPlayerDialog) {
+    Start();
+    Answer({Knight + "lower.md3"});
+    Form.OpenMD3Button->OnClick();
+    WriteSmallMD2("small.md2");
+    Answer({Folder / "small.md2", Bin + "pknight/evil.jpg"});
+    Form.OpenMD2Button->OnClick();
+    ASSERT_EQ(Form.ModelKind, 0);
+    ASSERT_EQ(Form.AnimList->Items.size(), 20u);
+    Answer({""});
+    Form.OpenMD3Button->OnClick();
+    // The player loaded before is drawn, with its rows.
+    EXPECT_EQ(Form.ModelKind, 1);
+    EXPECT_EQ(Form.AnimList->Items, ReadLines(Bin + "anims_md3.txt"));
+    EXPECT_EQ(Form.AnimList->ItemIndex, -1);
+}
+
+TEST_F(PloverForm, TheTextureMatrixIsTheIdentityAfterAnMD2Frame) {
+    Start();
+    Steps(1);
+    ASSERT_EQ(Form.ModelKind, 0);
+    ASSERT_TRUE(Form.TextureOn);
+    GLfloat matrix[16];
+    gl::GetFloatv(GL_TEXTURE_MATRIX, matrix);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(matrix[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+}
+
 TEST_F(PloverForm, CommandLineOpensModelsAndSetsTheLevel) {
     WriteSmallMD2("small.md2");
     Folder.Write("small.tga", EncodeTGA({2, 2, 3, std::vector<uint8_t>(12, 9)}, false));
