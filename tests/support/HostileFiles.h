@@ -91,14 +91,18 @@ class THostileProgramFolder {
     THostileProgramFolder(const THostileProgramFolder&) = delete;
     THostileProgramFolder& operator=(const THostileProgramFolder&) = delete;
 
-    // Runs the program off-screen for one frame. It is stopped when it runs longer than
-    // `deadline` or its resident set grows past `memoryLimitMB` (so that a program that reads
-    // without end cannot take the machine's memory).
-    THostileRun Run(std::chrono::seconds deadline, long memoryLimitMB) const {
+    // Runs the program off-screen for one frame, naming the folder's file `opened` on its command
+    // line when one is given. It is stopped when it runs longer than `deadline` or its resident
+    // set grows past `memoryLimitMB` (so that a program that reads without end cannot take the
+    // machine's memory).
+    THostileRun Run(std::chrono::seconds deadline, long memoryLimitMB,
+                    const std::string& opened = {}) const {
         using namespace std::chrono;
         THostileRun run;
         const auto start = steady_clock::now();
-        TChildProcess child(Program, {"--offscreen", "--frames", "1"});
+        std::vector<std::string> arguments = {"--offscreen", "--frames", "1"};
+        if (!opened.empty()) arguments.push_back((Path / opened).string());
+        TChildProcess child(Program, arguments);
         std::optional<int> status;
         while (!(status = child.Wait(milliseconds(100)))) {
             if (steady_clock::now() - start > deadline ||
@@ -138,6 +142,7 @@ struct THostileCase {
     std::string File;
     THostileKind Kind;
     std::string (*Message)(const std::string& path, THostileKind kind);
+    std::string Opened = {}; // a data file named on the command line, if any
 };
 
 inline void PrintTo(const THostileCase& c, std::ostream* out) {
@@ -171,7 +176,7 @@ inline void ExpectHostileFileRefused(const std::filesystem::path& binDir,
                                      const std::vector<std::string>& dataFiles,
                                      const THostileCase& c) {
     THostileProgramFolder folder(binDir, program, dataFiles, c.File, c.Kind);
-    const THostileRun run = folder.Run(std::chrono::seconds(90), 1500);
+    const THostileRun run = folder.Run(std::chrono::seconds(90), 1500, c.Opened);
     std::printf("%s with %s as %s: exit %d, %.2f s, %ld MB\n", program.c_str(), c.File.c_str(),
                 HostileKindName(c.Kind), run.Status, run.Seconds, run.PeakMegabytes);
     ASSERT_NE(run.Status, -1) << "stopped after " << run.Seconds << " s at " << run.PeakMegabytes
