@@ -1,8 +1,8 @@
 // Screenshot files under contention and failure: programs writing one name at the same time, a
 // file-size limit and a full file system. The writers run in child processes of their own (this
 // binary starts no threads, so forking is safe).
-#include "PNGFile.h"
 #include "platform/Screenshot.h"
+#include "PNGFile.h"
 
 #include <cstdio>
 #include <filesystem>
