@@ -9,12 +9,14 @@
 #include "platform/MainLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Screenshot.h"
+#include "platform/Signals.h"
 #include "platform/System.h"
 #include "platform/Video.h"
 #include "render/MessageBoxHook.h"
 
 #include <SDL.h>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 
 namespace platform {
@@ -162,7 +164,21 @@ int TApplication::Finish() {
         if (!RunOptions.Screenshot.empty()) {
             std::string error;
             if (shot.Pixels.empty()) {
-                std::fprintf(stderr, "%s: no frame was drawn; %s not written\n", name.c_str(),
+                // With --frames only the last frame is kept: a run closed before it has none.
+                const uint64_t frames = FramesDrawn();
+                std::string what = "no frame was drawn";
+                if (frames > 0) {
+                    const int signal = ReceivedSignal();
+                    what = std::string("closed") +
+                           (signal == SIGTERM  ? " by SIGTERM"
+                            : signal == SIGINT ? " by SIGINT"
+                                               : "") +
+                           " after " + std::to_string(frames) +
+                           (RunOptions.Frames > 0 ? " of " + std::to_string(RunOptions.Frames)
+                                                  : std::string()) +
+                           " frames";
+                }
+                std::fprintf(stderr, "%s: %s; %s not written\n", name.c_str(), what.c_str(),
                              RunOptions.Screenshot.c_str());
                 status = 1;
             } else if (!WritePNG(RunOptions.Screenshot, shot.Width, shot.Height, shot.Pixels,

@@ -40,6 +40,10 @@ bool TakeSignal() {
     return true;
 }
 
+int ReceivedSignal() {
+    return PendingSignal;
+}
+
 int EndSignalHandling() {
     const int signal = PendingSignal;
     PendingSignal = 0;

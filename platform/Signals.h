@@ -12,6 +12,9 @@ void InstallSignalHandlers();
 // True when a termination signal has arrived; the loop acts on it, so the forced end is off.
 bool TakeSignal();
 
+// The termination signal that arrived during the run, or 0.
+int ReceivedSignal();
+
 // The termination signal that arrived during the run, or 0; forgets it, so that a later run in
 // the same process starts without it.
 int EndSignalHandling();

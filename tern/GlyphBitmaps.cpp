@@ -8,6 +8,9 @@
 #include FT_SYNTHESIS_H
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,7 +74,45 @@ char32_t Windows1252ToUnicode(uint8_t code) {
     return c ? c : code;
 }
 
+std::string FontConfigurationProblem() {
+    const char* variable = std::getenv("FONTCONFIG_FILE");
+    if (!variable || !*variable) return "";
+    const std::string name = variable;
+    // As fontconfig looks for it: from the home folder, as it stands, or in the folders of
+    // FONTCONFIG_PATH and then the system's.
+    std::vector<std::string> candidates;
+    if (name[0] == '~') {
+        if (const char* home = std::getenv("HOME")) candidates.push_back(home + name.substr(1));
+    } else if (name[0] == '/') {
+        candidates.push_back(name);
+    } else {
+        std::string folders;
+        if (const char* path = std::getenv("FONTCONFIG_PATH")) folders = std::string(path) + ":";
+        folders += "/etc/fonts";
+        for (size_t start = 0; start <= folders.size();) {
+            size_t end = folders.find(':', start);
+            if (end == std::string::npos) end = folders.size();
+            if (end > start) candidates.push_back(folders.substr(start, end - start) + "/" + name);
+            start = end + 1;
+        }
+    }
+    for (const std::string& file : candidates) {
+        struct stat status {};
+        if (::access(file.c_str(), R_OK) != 0 || ::stat(file.c_str(), &status) != 0) continue;
+        if (S_ISDIR(status.st_mode)) return "";
+        if (!S_ISREG(status.st_mode)) return "the font configuration " + file + " is not a file";
+        if (status.st_size > FontConfigurationLimit)
+            return "the font configuration " + file + " is larger than " +
+                   std::to_string(FontConfigurationLimit / (1 << 20)) + " MB";
+        return "";
+    }
+    return "";
+}
+
 TFontFace MatchFontFace(const std::string& faceName, bool bold, FcConfig* config) {
+    // fontconfig reads its configuration whole, without a bound, and waits on a FIFO.
+    if (const std::string problem = FontConfigurationProblem(); !problem.empty())
+        throw EFontError("No font for the face " + Quoted(faceName) + ": " + problem + ".");
     if (!FcInit()) throw EFontError("No font for the face " + Quoted(faceName) + ".");
     TPattern pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_FAMILY,

@@ -31,10 +31,20 @@ struct TFontFace {
     bool Embolden = false; // bold was asked for but the face is not: thicken its outlines
 };
 
+// The largest font configuration file (FONTCONFIG_FILE) handed to fontconfig, in bytes;
+// fontconfig reads the file whole into memory. Real ones are a few kilobytes.
+inline constexpr long long FontConfigurationLimit = 1 << 20;
+
+// Why the font configuration file that FONTCONFIG_FILE names (found as fontconfig finds it)
+// cannot be used: a file larger than FontConfigurationLimit, or something that is neither a
+// file nor a folder (a device, a FIFO). Empty when it can, or when the variable is not set or
+// names nothing (fontconfig then says so itself). Nothing is opened or read.
+std::string FontConfigurationProblem();
+
 // The face fontconfig matches for FaceName in the given weight: a face of that name or one
 // metric-compatible with it, else fontconfig's default sans-serif face. Raises EFontError naming
-// FaceName when there is no font at all. Config: the configuration to ask (null: the current
-// one).
+// FaceName when there is no font at all, or when the font configuration file cannot be used
+// (FontConfigurationProblem). Config: the configuration to ask (null: the current one).
 TFontFace MatchFontFace(const std::string& FaceName, bool Bold, _FcConfig* Config = nullptr);
 
 // One character as glBitmap draws it: Height rows of Width pixels, the bottom row first, each

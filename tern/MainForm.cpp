@@ -2,7 +2,13 @@
 
 #include "tern/glFont.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <iomanip>
+#include <langinfo.h>
+#include <locale.h>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -30,9 +36,71 @@ std::string TimeOfDayText(std::time_t Time, const std::locale& Locale) {
     return text.str();
 }
 
+bool TimeFormatRecurses(const TTimeFormats& Formats) {
+    // The format a conversion expands to, or null for one that expands to no locale format.
+    const auto expansion = [&Formats](char modifier, char conversion) -> const std::string* {
+        // "%Oc", "%Ox", "%OX" are printed as they stand; "%Or" is "%r".
+        if (modifier == 'O' && conversion != 'r') return nullptr;
+        const bool era = modifier == 'E';
+        switch (conversion) {
+        case 'X':
+            return era && !Formats.EraTime.empty() ? &Formats.EraTime : &Formats.Time;
+        case 'c':
+            return era && !Formats.EraDateTime.empty() ? &Formats.EraDateTime : &Formats.DateTime;
+        case 'x':
+            return era && !Formats.EraDate.empty() ? &Formats.EraDate : &Formats.Date;
+        case 'r':
+            return &Formats.TimeAmPm;
+        default:
+            return nullptr;
+        }
+    };
+    // Depth first from "%X"; the formats being expanded are on the path.
+    std::vector<const std::string*> path;
+    const std::function<bool(const std::string*)> recurses = [&](const std::string* format) {
+        if (std::find(path.begin(), path.end(), format) != path.end()) return true;
+        path.push_back(format);
+        const std::string& f = *format;
+        for (size_t i = 0; i < f.size(); ++i) {
+            if (f[i] != '%') continue;
+            ++i;
+            while (i < f.size() && std::strchr("_-0^#", f[i]))
+                ++i;
+            while (i < f.size() && f[i] >= '0' && f[i] <= '9')
+                ++i;
+            char modifier = 0;
+            if (i < f.size() && (f[i] == 'E' || f[i] == 'O')) modifier = f[i++];
+            if (i >= f.size()) break;
+            if (const std::string* next = expansion(modifier, f[i]); next && recurses(next))
+                return true;
+        }
+        path.pop_back();
+        return false;
+    };
+    return recurses(expansion(0, 'X'));
+}
+
+namespace {
+
+// The time formats of the locale the environment names for times; none when there is none.
+std::optional<TTimeFormats> EnvironmentTimeFormats() {
+    const locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    if (!locale) return std::nullopt;
+    const auto item = [locale](nl_item i) { return std::string(nl_langinfo_l(i, locale)); };
+    TTimeFormats formats{item(T_FMT),     item(T_FMT_AMPM),  item(D_T_FMT),  item(D_FMT),
+                         item(ERA_T_FMT), item(ERA_D_T_FMT), item(ERA_D_FMT)};
+    freelocale(locale);
+    return formats;
+}
+
+} // namespace
+
 std::locale UserLocale() {
     try {
-        return std::locale(std::locale::classic(), std::locale(""), std::locale::time);
+        std::locale user(std::locale::classic(), std::locale(""), std::locale::time);
+        const std::optional<TTimeFormats> formats = EnvironmentTimeFormats();
+        if (formats && TimeFormatRecurses(*formats)) return std::locale::classic();
+        return user;
     } catch (const std::runtime_error&) {
         return std::locale::classic();
     }

@@ -19,8 +19,21 @@ inline constexpr int ClockTextureSize = 128;
 // The time of day of Time in the time format of Locale (the user's: "%X" of its time facet).
 std::string TimeOfDayText(std::time_t Time, const std::locale& Locale);
 
+// The formats of a locale's time category that the C library's strftime expands in place of a
+// conversion ("%X" is the time format, "%r" the 12-hour one, "%c" date and time, "%x" the date;
+// "%EX", "%Ec", "%Ex" take the era's format where the locale has one).
+struct TTimeFormats {
+    std::string Time, TimeAmPm, DateTime, Date;
+    std::string EraTime, EraDateTime, EraDate;
+};
+
+// True when formatting "%X" with these formats comes back to a format it is already expanding
+// (a time format "%X" itself, or "%r" whose 12-hour format names "%X"): the C library would
+// recurse until the stack overflows.
+bool TimeFormatRecurses(const TTimeFormats& Formats);
+
 // The user's locale from the environment, or the classic one where the environment names a
-// locale that is not installed.
+// locale that is not installed or whose time format recurses (the time is then "%H:%M:%S").
 std::locale UserLocale();
 
 class TForm1 : public platform::TForm {

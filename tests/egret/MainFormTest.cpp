@@ -8,6 +8,9 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,81 @@ TEST_F(EgretForm, CaptionShowsTheFramesOfTheLastSecondAndTheWayOfDrawing) {
     Clock.Advance(1000);
     Frames(1); // the timer fires before the pass draws its frame
     EXPECT_EQ(Form->Caption, "egret - FPS : 10 Drawing as VertexArray");
+}
+
+// The terrain's draws, recorded on their way to the driver: "arrays N" for N vertices drawn from
+// vertex arrays, "list L" for a display list called. A list call can be made slow, so that the
+// frames of the display-list way take longer than those of the vertex arrays.
+struct TDrawLog {
+    TDrawLog() {
+        Current = this;
+        RealDrawArrays = gl::DrawArrays;
+        RealCallList = gl::CallList;
+        gl::DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+            if (mode == GL_QUADS) Current->Calls.push_back("arrays " + std::to_string(count));
+            Current->RealDrawArrays(mode, first, count);
+        };
+        gl::CallList = [](GLuint list) {
+            Current->Calls.push_back("list " + std::to_string(list));
+            if (Current->SlowList) SDL_Delay(150);
+            Current->RealCallList(list);
+        };
+    }
+    ~TDrawLog() {
+        gl::DrawArrays = RealDrawArrays;
+        gl::CallList = RealCallList;
+        Current = nullptr;
+    }
+    TDrawLog(const TDrawLog&) = delete;
+    TDrawLog& operator=(const TDrawLog&) = delete;
+    std::vector<std::string> Take() { return std::exchange(Calls, {}); }
+
+    std::vector<std::string> Calls;
+    bool SlowList = false;
+    inline static TDrawLog* Current = nullptr;
+    decltype(gl::DrawArrays) RealDrawArrays = nullptr;
+    decltype(gl::CallList) RealCallList = nullptr;
+};
+
+// The caption names the way that really draws the frames it counts.
+TEST_F(EgretForm, CaptionNamesTheWayThatDraws) {
+    Start();
+    ASSERT_TRUE(Boxes.Boxes.empty()) << Boxes.Boxes[0].Text;
+    TDrawLog log;
+    Frames(3);
+    Clock.Advance(1000);
+    Frames(1);
+    EXPECT_EQ(Form->Caption, "egret - FPS : 3 Drawing as VertexArray");
+    EXPECT_EQ(log.Take(), std::vector<std::string>(4, "arrays 15876"));
+    PressKey("x");
+    Frames(2);
+    Clock.Advance(1000);
+    Frames(1);
+    EXPECT_EQ(Form->Caption, "egret - FPS : 4 Drawing as DisplayList");
+    EXPECT_EQ(log.Take(), std::vector<std::string>(4, "list " + std::to_string(Form->TerrainList)));
+}
+
+// --bench times each way under its own name: with display-list frames made slow, the display
+// list's figure is the lower one.
+TEST_F(EgretForm, BenchFiguresNameTheWayThatDraws) {
+    TOptions options;
+    options.Frames = 8;
+    options.Bench = true;
+    Start(true, true, options);
+    TDrawLog log;
+    log.SlowList = true;
+    while (Application().Running())
+        Frames(1);
+    const std::vector<std::string> calls = log.Take();
+    ASSERT_EQ(calls.size(), 8u);
+    EXPECT_EQ(calls[3], "arrays 15876");
+    EXPECT_EQ(calls[4].rfind("list ", 0), 0u) << "the second half as a display list";
+    const double arrays = Application().BenchFigures["fps_vertex_array"];
+    const double list = Application().BenchFigures["fps_display_list"];
+    Application().BenchFigures.clear();
+    EXPECT_GT(list, 0);
+    EXPECT_LT(list, 1 / 0.15) << "each display-list frame takes 150 ms or more";
+    EXPECT_GT(arrays, list);
 }
 
 TEST_F(EgretForm, AnyKeySwitchesTheWayAndTwoReturnToVertexArrays) {

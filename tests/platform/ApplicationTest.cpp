@@ -8,8 +8,10 @@
 
 #include <SDL.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -571,19 +573,78 @@ TEST(Run, TerminationSignalClosesTheFormAsTheUserWould) {
     std::signal(SIGINT, SIG_DFL);
 }
 
+// A run of --frames closed early has no last frame to write: the message says what happened
+// instead of claiming that nothing was drawn.
+TEST(Run, SignalBeforeTheLastFrameSaysWhyNoScreenshotWasWritten) {
+    TSignalForm form;
+    const std::string shot = tempFile("early.png");
+    const char* argv[] = {"egret", "--offscreen", "--frames", "100", "--screenshot", shot.c_str()};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::Run(6, argv, form), 128 + SIGTERM);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "egret: closed by SIGTERM after 3 of 100 frames; " + shot + " not written\n");
+    EXPECT_FALSE(fs::exists(shot));
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// A program busy loading in its create handler never reaches the loop that would take the
+// signal: it is ended by force about a second after the first signal, at once by a second one,
+// and the status is always that of the first. The end must come within a few seconds although
+// the load would take half a minute.
 TEST(RunDeathTest, SignalEndsAProgramThatIsBusyLoading) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto busyStartup = [] {
+    // The child runs this test afresh in a process of its own: it learns the file from the
+    // environment it inherits.
+    const char* inherited = std::getenv("BIRDS_SIGNAL_STAMP");
+    const std::string stamp = inherited ? inherited : tempFile("signal-sent");
+    setenv("BIRDS_SIGNAL_STAMP", stamp.c_str(), 1);
+    const auto busyStartup = [&stamp](std::vector<int> signals) {
         TTestForm form;
-        form.OnCreate = [] {
-            std::raise(SIGTERM);
-            for (int i = 0; i < 600; ++i) // a load that takes a minute
+        form.OnCreate = [&] {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::FILE* file = std::fopen(stamp.c_str(), "w");
+            std::fprintf(file, "%lld %ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+            std::fclose(file);
+            for (const int signal : signals)
+                std::raise(signal);
+            for (int i = 0; i < 300; ++i) // a load that takes half a minute
                 usleep(100000);
         };
         const char* argv[] = {"heron", "--offscreen"};
         std::exit(platform::Run(2, argv, form));
     };
-    EXPECT_EXIT(busyStartup(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+    const struct {
+        std::vector<int> Signals;
+        int Status;
+    } cases[] = {
+        {{SIGTERM}, 128 + SIGTERM},
+        {{SIGINT}, 128 + SIGINT},
+        {{SIGTERM, SIGINT}, 128 + SIGTERM},
+        {{SIGINT, SIGTERM}, 128 + SIGINT},
+    };
+    for (const auto& c : cases) {
+        const std::string signals = c.Signals.size() == 1 ? strsignal(c.Signals[0])
+                                                          : std::string(strsignal(c.Signals[0])) +
+                                                                ", " + strsignal(c.Signals[1]);
+        fs::remove(stamp);
+        EXPECT_EXIT(busyStartup(c.Signals), ::testing::ExitedWithCode(c.Status), "") << signals;
+        if (inherited) continue; // the child passes the cases before its own
+        timespec ended{};
+        clock_gettime(CLOCK_MONOTONIC, &ended);
+        long long sentSeconds = 0;
+        long sentNanoseconds = 0;
+        std::FILE* file = std::fopen(stamp.c_str(), "r");
+        ASSERT_NE(file, nullptr) << signals;
+        ASSERT_EQ(std::fscanf(file, "%lld %ld", &sentSeconds, &sentNanoseconds), 2);
+        std::fclose(file);
+        const double seconds = static_cast<double>(ended.tv_sec - sentSeconds) +
+                               static_cast<double>(ended.tv_nsec - sentNanoseconds) / 1e9;
+        EXPECT_LT(seconds, 5) << signals << ": the forced end takes about a second";
+    }
+    fs::remove(stamp);
+    unsetenv("BIRDS_SIGNAL_STAMP");
 }
 
 // The form is built inside the guard too: nothing leaves main().

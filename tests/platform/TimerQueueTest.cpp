@@ -90,3 +90,16 @@ TEST_F(TimerQueueTest, PassEndedByAHandlerLeavesLaterTimersDue) {
     EXPECT_EQ(Pass(11), TNames{"b"});
     EXPECT_EQ(Pass(20), (TNames{"a", "b"}));
 }
+
+// Late by exactly one interval: one firing, and the next is due one interval after it, not at
+// once (the due time that was missed equals now and must not count as still due).
+TEST_F(TimerQueueTest, TimerLateByExactlyOneIntervalFiresOnceAndIsDueAnIntervalLater) {
+    AddTimer("a", 10);
+    Pass(0); // due at 10
+    EXPECT_EQ(Pass(20), TNames{"a"});
+    EXPECT_EQ(Queue.NextDue(Form), 30u);
+    EXPECT_EQ(Pass(20), TNames{}) << "fired once for the whole delay";
+    EXPECT_EQ(Pass(29), TNames{});
+    EXPECT_EQ(Pass(30), TNames{"a"});
+    EXPECT_EQ(Queue.NextDue(Form), 40u) << "on time again: one interval on";
+}

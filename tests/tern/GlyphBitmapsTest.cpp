@@ -3,10 +3,14 @@
 #include "tern/GlyphBitmaps.h"
 #include "TextMask.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fontconfig/fontconfig.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +51,62 @@ TEST(MatchFontFace, NoFontAtAllIsAnErrorNamingTheFace) {
         EXPECT_STREQ(e.what(), "No font for the face \"Arial\".");
     }
     FcConfigDestroy(empty);
+}
+
+// fontconfig reads its configuration file whole and waits on a FIFO: a file named by
+// FONTCONFIG_FILE that is a device, a FIFO or larger than the bound is refused before fontconfig
+// sees it, at once; a small one is used. Each case runs in a child process of its own (fontconfig
+// reads its configuration once per process), which a stuck or growing read would not leave
+// within the alarm.
+TEST(MatchFontFace, FontConfigurationThatCannotBeReadSafelyIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    namespace fs = std::filesystem;
+    // The child runs this test afresh in a process of its own: it finds the files made here
+    // through the environment it inherits.
+    const char* inherited = std::getenv("TERN_FONT_CONFIGURATIONS");
+    const fs::path dir =
+        inherited ? fs::path(inherited)
+                  : fs::temp_directory_path() / ("tern-fc-" + std::to_string(::getpid()));
+    const fs::path fifo = dir / "fifo.conf", sparse = dir / "sparse.conf", good = dir / "good.conf";
+    if (!inherited) {
+        fs::create_directories(dir);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::ofstream{sparse};
+        fs::resize_file(sparse, 2ll << 30); // 2 GB of nothing
+        std::ofstream(good) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                               "<include>/etc/fonts/fonts.conf</include>\n</fontconfig>\n";
+        ::setenv("TERN_FONT_CONFIGURATIONS", dir.c_str(), 1);
+    }
+    const auto match = [](const std::map<std::string, std::string>& environment) {
+        ::alarm(20);
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        try {
+            std::fprintf(stderr, "family=%s\n", MatchFontFace("Arial", true).Family.c_str());
+        } catch (const EFontError& e) {
+            std::fprintf(stderr, "error=%s\n", e.what());
+        }
+        std::_Exit(0);
+    };
+    const std::string refused = "error=No font for the face \"Arial\": the font configuration ";
+    const struct {
+        std::map<std::string, std::string> Environment;
+        std::string Output;
+    } cases[] = {
+        {{{"FONTCONFIG_FILE", "/dev/zero"}}, refused + "/dev/zero is not a file\\.\n"},
+        {{{"FONTCONFIG_FILE", fifo.string()}}, refused + fifo.string() + " is not a file\\.\n"},
+        {{{"FONTCONFIG_FILE", sparse.string()}},
+         refused + sparse.string() + " is larger than 1 MB\\.\n"},
+        // A relative name is looked for in the folders of FONTCONFIG_PATH.
+        {{{"FONTCONFIG_FILE", "sparse.conf"}, {"FONTCONFIG_PATH", dir.string()}},
+         refused + sparse.string() + " is larger than 1 MB\\.\n"},
+        {{{"FONTCONFIG_FILE", good.string()}}, "family=Liberation Sans\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EXIT(match(c.Environment), ::testing::ExitedWithCode(0), c.Output)
+            << c.Environment.begin()->second;
+    fs::remove_all(dir);
+    ::unsetenv("TERN_FONT_CONFIGURATIONS");
 }
 
 TEST(RasterizeFont, FileThatIsNoFontIsAnErrorNamingTheFace) {

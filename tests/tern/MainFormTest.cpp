@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -187,6 +188,104 @@ TEST(UserLocale, TakesTheTimeFormatFromTheEnvironment) {
     }
     fs::remove_all(dir);
     if (!compiled) GTEST_SKIP() << "no en_US locale could be compiled";
+}
+
+// The formats strftime expands into one another: a chain that comes back to a format being
+// expanded would recurse until the stack overflows.
+TEST(TimeFormatRecurses, FindsAFormatThatNamesItselfThroughAnyChain) {
+    const auto formats = [](std::string time, std::string ampm = "%I:%M:%S %p",
+                            std::string dateTime = "%a %d %b %Y %r %Z",
+                            std::string date = "%m/%d/%Y") {
+        return TTimeFormats{time, ampm, dateTime, date, "", "", ""};
+    };
+    const auto era = [&formats](std::string eraTime) {
+        TTimeFormats f = formats("%EX");
+        f.EraTime = eraTime;
+        return f;
+    };
+    const struct {
+        const char* Name;
+        TTimeFormats Formats;
+        bool Recurses;
+    } cases[] = {
+        {"C", formats("%H:%M:%S"), false},
+        {"en_US: %X is %r", formats("%r"), false},
+        {"%X is %X", formats("%X"), true},
+        {"with flags and width", formats("%H %-10X"), true},
+        {"%X is %r, which is %X", formats("%r", "%I:%M %X"), true},
+        {"through %c", formats("%c", "%I", "%a %X"), true},
+        {"through %c and %x, no way back", formats("%c", "%I", "%a %x", "%d.%m"), false},
+        {"%x, %r, %c, %X", formats("%x", "%c", "%X", "%r"), true},
+        {"a literal per cent", formats("%%X %H"), false},
+        {"%OX prints as it stands", formats("%OX"), false},
+        {"%Or is %r", formats("%Or", "%X"), true},
+        {"%EX without an era format is %X", era(""), true},
+        {"%EX with one", era("%H"), false},
+        {"%Ec without one is %c", formats("%Ec", "", "%X"), true},
+        {"a lone per cent at the end", formats("%H%"), false},
+        {"empty", formats(""), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TimeFormatRecurses(c.Formats), c.Recurses) << c.Name;
+}
+
+// Compiles into dir a locale xx_LOOP.UTF-8 whose time format is "%X" itself (the other
+// categories stay missing, which localedef reports and -c accepts).
+void CompileLoopLocale(const fs::path& dir) {
+    std::ofstream(dir / "source")
+        << "LC_TIME\n"
+           "abday \"Sun\";\"Mon\";\"Tue\";\"Wed\";\"Thu\";\"Fri\";\"Sat\"\n"
+           "day \"Sunday\";\"Monday\";\"Tuesday\";\"Wednesday\";"
+           "\"Thursday\";\"Friday\";\"Saturday\"\n"
+           "abmon \"Jan\";\"Feb\";\"Mar\";\"Apr\";\"May\";\"Jun\";"
+           "\"Jul\";\"Aug\";\"Sep\";\"Oct\";\"Nov\";\"Dec\"\n"
+           "mon \"January\";\"February\";\"March\";\"April\";\"May\";"
+           "\"June\";\"July\";\"August\";\"September\";\"October\";"
+           "\"November\";\"December\"\n"
+           "am_pm \"AM\";\"PM\"\n"
+           "d_t_fmt \"%a %d %b %Y %X\"\n"
+           "d_fmt \"%m/%d/%y\"\n"
+           "t_fmt \"%X\"\n"
+           "t_fmt_ampm \"%I:%M:%S %p\"\n"
+           "END LC_TIME\n";
+    const std::string command = "localedef -c -i '" + (dir / "source").string() + "' -f UTF-8 '" +
+                                (dir / "xx_LOOP.UTF-8").string() + "' >/dev/null 2>&1";
+    std::system(command.c_str()); // -c: the other categories are missing, which is reported
+}
+
+// A locale whose time format is "%X" itself: the user's locale falls back to "%H:%M:%S" instead
+// of overflowing the stack. Compiled for the test where the tools are present.
+TEST(UserLocale, TimeFormatThatNamesItselfFallsBackToHoursMinutesSeconds) {
+    // The child runs this test afresh in a process of its own: it finds the locale compiled
+    // here through the environment it inherits.
+    const char* inherited = std::getenv("TERN_LOOP_LOCALE");
+    const fs::path dir =
+        inherited ? fs::path(inherited)
+                  : fs::temp_directory_path() / ("tern-locale-loop-" + std::to_string(::getpid()));
+    if (!inherited) {
+        fs::create_directories(dir);
+        CompileLoopLocale(dir);
+        ::setenv("TERN_LOOP_LOCALE", dir.c_str(), 1);
+    }
+    const bool compiled = fs::exists(dir / "xx_LOOP.UTF-8" / "LC_TIME");
+    if (compiled) {
+        const std::time_t time = 1700000000;
+        std::tm local{};
+        localtime_r(&time, &local);
+        char expected[32];
+        std::strftime(expected, sizeof expected, "time=%H:%M:%S;", &local);
+        const auto printed = [&] {
+            ::setenv("LOCPATH", dir.c_str(), 1);
+            ::unsetenv("LC_ALL");
+            ::setenv("LC_TIME", "xx_LOOP.UTF-8", 1);
+            std::fprintf(stderr, "time=%s;", TimeOfDayText(time, UserLocale()).c_str());
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(printed(), ::testing::ExitedWithCode(0), expected);
+    }
+    fs::remove_all(dir);
+    ::unsetenv("TERN_LOOP_LOCALE");
+    if (!compiled) GTEST_SKIP() << "no locale could be compiled (localedef is missing)";
 }
 
 TEST_F(TernForm, ClientAreaKeepsRoomForTheTextureCorner) {

@@ -72,6 +72,37 @@ TEST_F(FontLists, EmptyTextOrOriginOutsideTheViewportDrawsNothing) {
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 1), 0);
 }
 
+// Building the lists sets the unpacking of pixel rectangles to the glyphs' layout and gives the
+// caller's settings back afterwards; the characters come out right whatever those were.
+TEST_F(FontLists, BuildingTheListsRestoresThePixelStoreAndIgnoresIt) {
+    const struct {
+        GLenum Name;
+        GLint Value;
+    } settings[] = {
+        {GL_UNPACK_ALIGNMENT, 8},   {GL_UNPACK_ROW_LENGTH, 37},     {GL_UNPACK_SKIP_ROWS, 2},
+        {GL_UNPACK_SKIP_PIXELS, 5}, {GL_UNPACK_LSB_FIRST, GL_TRUE}, {GL_UNPACK_SWAP_BYTES, GL_TRUE},
+        {GL_PACK_ALIGNMENT, 2},
+    };
+    for (const auto& setting : settings)
+        gl::PixelStorei(setting.Name, setting.Value);
+    GLuint base = 0;
+    MakeFontLists(base, "Arial");
+    for (const auto& setting : settings) {
+        GLint value = -1;
+        gl::GetIntegerv(setting.Name, &value);
+        EXPECT_EQ(value, setting.Value) << "pixel-store setting 0x" << std::hex << setting.Name;
+    }
+    for (const auto& setting : settings)
+        gl::PixelStorei(
+            setting.Name,
+            setting.Name == GL_UNPACK_ALIGNMENT || setting.Name == GL_PACK_ALIGNMENT ? 4 : 0);
+    BeginText();
+    PrintText(base, "12:34", 3, 6);
+    EndText();
+    EXPECT_EQ(Drawn(), TextMask(ArialBold11(), "12:34", 3, 6, Width, Height));
+    gl::DeleteLists(base, 256);
+}
+
 TEST_F(FontLists, TextIsPlainBetweenBeginAndEndAndTheStateReturnsAfter) {
     // Every state that would hide or tint the text: a black texture, lighting without lights,
     // a depth test no fragment passes.

@@ -9,9 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -129,6 +133,87 @@ TEST_F(WrenForm, StartsWithTheTerrainAndCountsFramesIntoTheCaption) {
     EXPECT_EQ(Form->FrameCount, 1);
 }
 
+// The matrix calls and draws of a frame, recorded on their way to the driver.
+struct TTileLog {
+    TTileLog() {
+        Current = this;
+        Real = {gl::PushMatrix, gl::PopMatrix, gl::Translatef, gl::Scalef, gl::DrawArrays};
+        gl::PushMatrix = [] {
+            Current->Calls.push_back("push");
+            Current->Real.PushMatrix();
+        };
+        gl::PopMatrix = [] {
+            Current->Calls.push_back("pop");
+            Current->Real.PopMatrix();
+        };
+        gl::Translatef = [](GLfloat x, GLfloat y, GLfloat z) {
+            Current->Calls.push_back("translate " + Numbers(x, y, z));
+            Current->Real.Translatef(x, y, z);
+        };
+        gl::Scalef = [](GLfloat x, GLfloat y, GLfloat z) {
+            Current->Calls.push_back("scale " + Numbers(x, y, z));
+            Current->Real.Scalef(x, y, z);
+        };
+        gl::DrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+            Current->Calls.push_back((mode == GL_QUADS ? "quads " : "other ") +
+                                     std::to_string(first) + " " + std::to_string(count));
+            Current->Real.DrawArrays(mode, first, count);
+        };
+    }
+    ~TTileLog() {
+        gl::PushMatrix = Real.PushMatrix;
+        gl::PopMatrix = Real.PopMatrix;
+        gl::Translatef = Real.Translatef;
+        gl::Scalef = Real.Scalef;
+        gl::DrawArrays = Real.DrawArrays;
+        Current = nullptr;
+    }
+    TTileLog(const TTileLog&) = delete;
+    TTileLog& operator=(const TTileLog&) = delete;
+
+    static std::string Numbers(float x, float y, float z) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g %g %g", x, y, z);
+        return text;
+    }
+
+    std::vector<std::string> Calls;
+    struct {
+        decltype(gl::PushMatrix) PushMatrix;
+        decltype(gl::PopMatrix) PopMatrix;
+        decltype(gl::Translatef) Translatef;
+        decltype(gl::Scalef) Scalef;
+        decltype(gl::DrawArrays) DrawArrays;
+    } Real{};
+    inline static TTileLog* Current = nullptr;
+};
+
+// The nine copies in their order: each moved, then mirrored where it lies outside the middle
+// row or column, so that neighbouring edges meet; the far copies at 31.5, not 32.
+TEST_F(WrenForm, NineTilesLieAtTheirOffsetsWithTheirMirrorings) {
+    Start(WREN_BIN_DIR);
+    Frames(1);
+    std::vector<std::string> calls;
+    {
+        TTileLog log;
+        Frames(1);
+        calls = log.Calls;
+    }
+    const char* tiles[9][2] = {
+        {"-32 0 -32", "-1 1 -1"},  {"0 0 -32", "1 1 -1"},  {"31.5 0 -32", "-1 1 -1"},
+        {"-32 0 0", "-1 1 1"},     {"0 0 0", "1 1 1"},     {"31.5 0 0", "-1 1 1"},
+        {"-32 0 31.5", "-1 1 -1"}, {"0 0 31.5", "1 1 -1"}, {"31.5 0 31.5", "-1 1 -1"},
+    };
+    std::vector<std::string> expected = {"translate 0 0 -50"};
+    for (const auto& tile : tiles)
+        expected.insert(expected.end(), {"push", std::string("translate ") + tile[0],
+                                         std::string("scale ") + tile[1], "quads 0 260100", "pop"});
+    ASSERT_GE(calls.size(), expected.size()) << ::testing::PrintToString(calls);
+    // What follows the terrain (the toolkit's own drawing) is not the program's.
+    calls.resize(expected.size());
+    EXPECT_EQ(calls, expected);
+}
+
 TEST_F(WrenForm, LowerCaseIShowsTheBufferSizeAndOtherKeysNothing) {
     Start(WREN_BIN_DIR);
     for (char key : {'I', 'x', ' ', '\x1b'}) {
@@ -211,6 +296,44 @@ TEST(WrenProgram, EndsWithAMessageWhenBufferObjectsAreMissing) {
     EXPECT_EQ(output.substr(0, output.find('\n') + 1),
               "Error: GL_ARB_VERTEX_BUFFER_OBJECT not supported!\n");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << output;
+}
+
+// A screenshot that does not fit under the file-size limit: the program says so and ends with 1
+// (not killed by SIGXFSZ), and the file that was there stays as it was, with nothing beside it.
+TEST(WrenProgram, ScreenshotPastTheFileSizeLimitKeepsTheOldFileAndEndsWithOne) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("wren_limit_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path shot = dir / "shot.png";
+    std::FILE* old = std::fopen(shot.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    std::fputs("the old picture", old);
+    std::fclose(old);
+    // 16 blocks of 512 bytes; the driver's shader cache stays off, so that only the picture
+    // meets the limit.
+    const std::string command = "ulimit -f 16 && MESA_SHADER_CACHE_DISABLE=true " +
+                                (fs::path(WREN_BIN_DIR) / "wren").string() +
+                                " --offscreen --frames 2 --screenshot " + shot.string() + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << output;
+    EXPECT_NE(output.find("wren: cannot write " + shot.string() + ": File too large\n"),
+              std::string::npos)
+        << output;
+    std::ifstream in(shot, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old picture");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"shot.png"});
+    fs::remove_all(dir);
 }
 
 } // namespace
