@@ -396,32 +396,47 @@ std::string TPascalShader::ExpandRoutine(TFunctionInfo* routine, TExpression* ca
     return reg;
 }
 
+// Searches with a list of pending trees instead of recursion: the routines reached through
+// calls may form a chain far longer than the stack could follow.
 bool TPascalShader::CallsRoutine(TExpression* node, TFunctionInfo* routine,
                                  std::vector<TFunctionInfo*>* seen) {
-    if (!node) return false;
     std::vector<TFunctionInfo*> visited;
     if (!seen) seen = &visited;
-    if (node->Kind() == tkIdentifier)
-        if (TFunctionInfo* called = FindFunction(node->Name)) {
-            if (called == routine) return true;
-            if (std::find(seen->begin(), seen->end(), called) == seen->end()) {
-                seen->push_back(called);
-                if (CallsRoutine(called->Body, routine, seen)) return true;
-            }
+    std::vector<TExpression*> nodes{node};
+    std::vector<TStatement*> statements;
+    while (!nodes.empty() || !statements.empty()) {
+        if (!statements.empty()) {
+            TStatement* statement = statements.back();
+            statements.pop_back();
+            if (!statement) continue;
+            nodes.insert(nodes.end(), {statement->Target, statement->Value, statement->Limit});
+            statements.insert(statements.end(), statement->Body.begin(), statement->Body.end());
+            continue;
         }
-    if (CallsRoutine(node->Left, routine, seen) || CallsRoutine(node->Right, routine, seen))
-        return true;
-    return std::any_of(node->Args.begin(), node->Args.end(),
-                       [&](TExpression* arg) { return CallsRoutine(arg, routine, seen); });
+        TExpression* n = nodes.back();
+        nodes.pop_back();
+        if (!n) continue;
+        if (n->Kind() == tkIdentifier)
+            if (TFunctionInfo* called = FindFunction(n->Name)) {
+                if (called == routine) return true;
+                if (std::find(seen->begin(), seen->end(), called) == seen->end()) {
+                    seen->push_back(called);
+                    statements.push_back(called->Body);
+                }
+            }
+        nodes.insert(nodes.end(), {n->Left, n->Right});
+        nodes.insert(nodes.end(), n->Args.begin(), n->Args.end());
+    }
+    return false;
 }
 
 bool TPascalShader::CallsRoutine(TStatement* statement, TFunctionInfo* routine,
                                  std::vector<TFunctionInfo*>* seen) {
+    std::vector<TFunctionInfo*> visited;
+    if (!seen) seen = &visited;
     if (!statement) return false;
-    if (CallsRoutine(statement->Target, routine, seen) ||
-        CallsRoutine(statement->Value, routine, seen) ||
-        CallsRoutine(statement->Limit, routine, seen))
-        return true;
+    for (TExpression* node : {statement->Target, statement->Value, statement->Limit})
+        if (CallsRoutine(node, routine, seen)) return true;
     return std::any_of(statement->Body.begin(), statement->Body.end(),
                        [&](TStatement* body) { return CallsRoutine(body, routine, seen); });
 }
@@ -432,15 +447,15 @@ std::string TPascalShader::KeepOperand(const std::string& operand,
                                        const std::vector<TExpression*>& later) {
     if (operand.empty() || IsConstantOperand(operand)) return operand;
     std::string base = OperandBase(operand);
-    for (const auto& routine : Functions) {
-        if (!SameText(base, routine->Name + "_Result")) continue;
-        bool expanded = std::any_of(later.begin(), later.end(), [&](TExpression* node) {
-            return CallsRoutine(node, routine.get());
-        });
-        if (!expanded) return operand;
-        std::string t = AllocTemp() + (OperandSuffix(operand).size() == 1 ? ".w" : "");
-        AddCommand("MOV", t, operand);
-        return t;
-    }
-    return operand;
+    const std::string suffix = "_Result";
+    if (base.size() <= suffix.size() || !SameText(base.substr(base.size() - suffix.size()), suffix))
+        return operand;
+    TFunctionInfo* routine = FindFunction(base.substr(0, base.size() - suffix.size()));
+    if (!routine) return operand;
+    bool expanded = std::any_of(later.begin(), later.end(),
+                                [&](TExpression* node) { return CallsRoutine(node, routine); });
+    if (!expanded) return operand;
+    std::string t = AllocTemp() + (OperandSuffix(operand).size() == 1 ? ".w" : "");
+    AddCommand("MOV", t, operand);
+    return t;
 }

@@ -444,6 +444,7 @@ void TPascalShader::ParseRoutine() {
     if (FindFunction(nameToken.Text) || FindSymbol(nameToken.Text) || IsReserved(nameToken.Text))
         Fail(nameToken, " Identfier redeclared: " + Quoted(nameToken.Text));
     routine->Name = nameToken.Text;
+    IndexFunction(routine);
     TSymbolInfo* result = nullptr;
     if (!routine->IsProcedure) result = NewSymbol(nameToken, routine->Name + "_Result", skVariable);
     s.Expect(tkIdentifier);

@@ -110,6 +110,10 @@ std::string WrittenText(const TExpression* node) {
     return text;
 }
 
+// A number literal's text is copied into the output as written, four times per use; one longer
+// than this is no real number (the largest float has 39 digits) and would only swell the output.
+constexpr size_t MaxLiteralLength = 255;
+
 // A number literal must fit a 32-bit float, the type of every value on the target, since its
 // text is copied into the output as written; a hexadecimal one must fit a 32-bit integer.
 void CheckLiteral(const TTokenInfo& token) {
@@ -121,6 +125,7 @@ void CheckLiteral(const TTokenInfo& token) {
             Fail(token, "Integer constant out of range: " + Quoted(shown));
         return;
     }
+    if (text.size() > MaxLiteralLength) Fail(token, "Number out of range: " + Quoted(shown));
     double value = 0;
     bool fits = ParseNumber(text, value) && std::fabs(value) <= FLT_MAX &&
                 (value == 0 || static_cast<float>(value) != 0);

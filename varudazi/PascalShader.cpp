@@ -9,6 +9,10 @@
 #include "UsageChecks.h"
 #include "VertexProgram.h"
 
+#include <exception>
+#include <functional>
+#include <pthread.h>
+
 namespace {
 // ARB programs hold at most a few thousand instructions; far beyond that the input is hostile.
 constexpr size_t MaxCommands = 65536;
@@ -16,6 +20,44 @@ constexpr size_t MaxCommands = 65536;
 // stops at them, before a huge source is turned into a tree.
 constexpr size_t MaxParsedStatements = MaxCommands;
 constexpr size_t MaxParsedNodes = 8 * MaxCommands;
+
+// Parsing and code generation recurse once per level of nesting, and routine calls expand
+// inside one another; the nesting limits (statements, expressions, and through them routines)
+// keep the depth within what this stack holds in every build, the sanitizer's included,
+// whatever stack the caller has left.
+constexpr size_t CompilerStackSize = size_t(64) << 20;
+
+// Runs work on a thread with a stack of CompilerStackSize and waits for it; an exception it
+// raises is raised again here. Without a thread (no resources for one) it runs on the caller's.
+void RunOnCompilerStack(const std::function<void()>& work) {
+    struct TJob {
+        const std::function<void()>& Work;
+        std::exception_ptr Error;
+    } job{work, nullptr};
+    void* (*run)(void*) = [](void* data) -> void* {
+        TJob& j = *static_cast<TJob*>(data);
+        try {
+            j.Work();
+        } catch (...) {
+            j.Error = std::current_exception();
+        }
+        return nullptr;
+    };
+    pthread_attr_t attributes;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attributes) == 0;
+    if (started) {
+        started = pthread_attr_setstacksize(&attributes, CompilerStackSize) == 0 &&
+                  pthread_create(&thread, &attributes, run, &job) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!started) {
+        work();
+        return;
+    }
+    pthread_join(thread, nullptr);
+    if (job.Error) std::rethrow_exception(job.Error);
+}
 
 void CheckSourceSize(const std::string& source) {
     if (source.size() > MaxSourceSize)
@@ -36,11 +78,13 @@ void TPascalShader::Compile(const std::string& source, const std::vector<std::st
     RegisterBindings();
     OptimizeOn = true;
     RegCountOn = false;
-    Scanner = std::make_unique<TScanner>(
-        SourceText, defines,
-        [this](const std::string& text, int32_t line) { HandleDirective(text, line); });
-    ParseProgram();
-    Generate();
+    RunOnCompilerStack([&] {
+        Scanner = std::make_unique<TScanner>(
+            SourceText, defines,
+            [this](const std::string& text, int32_t line) { HandleDirective(text, line); });
+        ParseProgram();
+        Generate();
+    });
 }
 
 void TPascalShader::HandleDirective(const std::string& text, int32_t line) {

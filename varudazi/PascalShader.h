@@ -83,6 +83,8 @@ class TPascalShader : public TProgram {
     // Lookup through the with-prefixes and the routine scope, as code generation sees names.
     TSymbolInfo* FindSymbol(const std::string& name) const;
     TFunctionInfo* FindFunction(const std::string& name) const;
+    // Enters a routine whose name has just been set into the index FindFunction searches.
+    void IndexFunction(TFunctionInfo* routine);
     std::string ResolveMatrixName(const std::string& name) const;
     bool IsRecordPrefix(const std::string& name) const;
     std::string ResolveWithPrefix(const std::string& name) const;
@@ -222,6 +224,8 @@ class TPascalShader : public TProgram {
   private:
     std::unordered_map<std::string, bool> ReservedIndex;
     std::unordered_map<std::string, std::string> MatrixIndex; // lower-case name -> name
+    // Lower-case name -> routine.
+    std::unordered_map<std::string, TFunctionInfo*> FunctionIndex;
     int32_t TempSearchStart = 0;
 
   public:

@@ -57,15 +57,14 @@ TScanner::TScanner(const std::string& source, const std::vector<std::string>* de
     if (Source.compare(0, 3, "\xEF\xBB\xBF") == 0) ReadPos = 3;
     if (defines)
         for (const std::string& name : *defines)
-            if (!IsDefined(name)) Defines.push_back(name);
+            Defines.insert(LowerCase(name));
     NextChar();
     NextChar();
     NextToken();
 }
 
 bool TScanner::IsDefined(const std::string& name) const {
-    return std::any_of(Defines.begin(), Defines.end(),
-                       [&](const std::string& d) { return SameText(d, name); });
+    return Defines.count(LowerCase(name)) != 0;
 }
 
 char TScanner::NextChar() {
@@ -217,23 +216,31 @@ void TScanner::ReadSymbol() {
 
 void TScanner::ProcessDirective(const std::string& text) {
     if (StartsWithText(text, "$define ")) {
-        std::string name = Trim(text.substr(8));
-        if (!IsDefined(name)) Defines.push_back(name);
+        Defines.insert(LowerCase(Trim(text.substr(8))));
     } else if (StartsWithText(text, "$undefine ")) {
-        std::string name = Trim(text.substr(10));
-        auto it = std::find_if(Defines.begin(), Defines.end(),
-                               [&](const std::string& d) { return SameText(d, name); });
-        if (it != Defines.end()) Defines.erase(it);
+        Defines.erase(LowerCase(Trim(text.substr(10))));
     } else if (StartsWithText(text, "$ifdef ")) {
         std::string name = Trim(text.substr(7));
         int32_t oldDepth = IfDepth++;
-        if (!IsDefined(name)) SkipBlock(false, oldDepth);
+        ElseSeen.push_back(false);
+        if (!IsDefined(name)) {
+            SkipBlock(false, oldDepth);
+            // The skip ended at the block's $endif, or at its $else, whose branch follows.
+            if (IfDepth == oldDepth)
+                ElseSeen.pop_back();
+            else
+                ElseSeen.back() = true;
+        }
     } else if (StartsWithText(text, "$else")) {
-        if (IfDepth <= 0) Fail("$else without if");
+        // A block has one $else: a second one, after the false branch was skipped, is refused
+        // like an $else without a block.
+        if (IfDepth <= 0 || ElseSeen.back()) Fail("$else without if");
         SkipBlock(true, IfDepth - 1);
+        ElseSeen.pop_back();
     } else if (StartsWithText(text, "$endif")) {
         if (IfDepth <= 0) Fail("$endif without if");
         --IfDepth;
+        ElseSeen.pop_back();
     } else if (OnDirective) {
         OnDirective(text, LineNo);
     }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // The compiler's one exception: every compile error, carrying only its message.
@@ -148,6 +149,7 @@ class TScanner {
     int32_t Position = 1;
     std::string TokenText;
     TTokenKind TokenKind = tkError;
-    std::vector<std::string> Defines;
+    std::unordered_set<std::string> Defines; // lower case, so lookups ignore case
+    std::vector<bool> ElseSeen;              // per open $ifdef block: its $else was read
     TDirectiveHandler OnDirective;
 };

@@ -55,9 +55,12 @@ TSymbolInfo* TPascalShader::FindSymbol(const std::string& name) const {
 }
 
 TFunctionInfo* TPascalShader::FindFunction(const std::string& name) const {
-    for (const auto& function : Functions)
-        if (SameText(function->Name, name)) return function.get();
-    return nullptr;
+    auto it = FunctionIndex.find(LowerCase(name));
+    return it == FunctionIndex.end() ? nullptr : it->second;
+}
+
+void TPascalShader::IndexFunction(TFunctionInfo* routine) {
+    FunctionIndex.emplace(LowerCase(routine->Name), routine);
 }
 
 std::string TPascalShader::ResolveMatrixName(const std::string& name) const {

@@ -1,5 +1,8 @@
-// Compile time of the shader compiler: each program of the example corpus, and straight-line
-// programs of 100, 1,000 and 10,000 statements to show how the cost grows with program size.
+// Compile time of the shader compiler: each program of the example corpus, straight-line
+// programs of 100, 1,000 and 10,000 statements to show how the cost grows with program size, and
+// programs of 25,000 to 200,000 variable declarations, $define directives and predefined
+// symbols, whose cost must grow linearly (the compiler runs on a thread of its own, so these
+// measure the CPU time of the whole process).
 #include "varudazi/varudazi.h"
 
 #include <algorithm>
@@ -7,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,5 +76,69 @@ void BM_StraightLine(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_StraightLine)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A vertex program that declares n variables (each on its own line, none used).
+std::string Declarations(int count) {
+    std::string source = "program decl;\r\nuses arb_vertex_program;\r\nvar\r\n";
+    for (int i = 0; i < count; ++i)
+        source += "v" + std::to_string(i) + ": vec4;\r\n";
+    return source + "begin\r\nresult.position := vertex.position;\r\nend.\r\n";
+}
+
+// A vertex program that defines n conditional symbols, one directive per line.
+std::string Defines(int count) {
+    std::string source = "program defs;\r\nuses arb_vertex_program;\r\n";
+    for (int i = 0; i < count; ++i)
+        source += "{$define d" + std::to_string(i) + "}\r\n";
+    return source + "begin\r\nresult.position := vertex.position;\r\nend.\r\n";
+}
+
+void BM_Declarations(benchmark::State& state) {
+    Compile(state, Declarations(int(state.range(0))));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Declarations)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_Defines(benchmark::State& state) {
+    Compile(state, Defines(int(state.range(0))));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Defines)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// The same number of symbols given to the compiler as a predefined list (the CLI's -D).
+void BM_PredefinedSymbols(benchmark::State& state) {
+    std::vector<std::string> symbols;
+    for (int i = 0; i < state.range(0); ++i)
+        symbols.push_back("d" + std::to_string(i));
+    std::string source = Defines(0);
+    for (auto _ : state) {
+        std::string output;
+        CompileShader(source, nullptr, nullptr, &symbols, output);
+        benchmark::DoNotOptimize(output);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PredefinedSymbols)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace

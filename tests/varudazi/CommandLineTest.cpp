@@ -111,4 +111,80 @@ TEST_F(CommandLine, ReadFailuresAreReportedInOneLine) {
     }
 }
 
+// The 16 MB bound counts the file's bytes: a file of exactly that size with LF line endings is
+// compiled (its lines are not lengthened past the bound on the way), one byte more is refused.
+TEST_F(CommandLine, FileOfExactlyTheSizeLimitIsCompiled) {
+    const std::string program =
+        "program t;\nuses arb_vertex_program;\nbegin result.position := vertex.position; end.\n";
+    const std::string line = "// " + std::string(60, '-') + "\n";
+    for (size_t size : {MaxSourceSize, MaxSourceSize + 1}) {
+        std::string bytes = program;
+        while (bytes.size() + line.size() <= size)
+            bytes += line;
+        bytes += std::string(size - bytes.size() - 1, '/') + "\n";
+        ASSERT_EQ(bytes.size(), size);
+        fs::path file = Write("limit.txt", bytes);
+        TRun run = Run("\"" + file.string() + "\"");
+        if (size == MaxSourceSize) {
+            EXPECT_EQ(run.Status, 0) << run.Err;
+            EXPECT_EQ(run.Out, "!!ARBvp1.0\r\nMOV result.position,vertex.position;\r\nEND\r\n");
+        } else {
+            EXPECT_EQ(run.Status, 2);
+            EXPECT_EQ(run.Err,
+                      "varudazi: cannot read \"" + file.string() + "\": larger than 16 MB\n");
+        }
+    }
+}
+
+// Standard output that cannot take the program (a full device, or closed) ends with a message
+// and status 2.
+TEST_F(CommandLine, UnwritableStandardOutputIsReported) {
+    fs::path file = Write("a.txt", Program);
+    for (const char* output : {">/dev/full", ">&-"}) {
+        std::string command = std::string("\"") + VARUDAZI_CLI + "\" \"" + file.string() + "\" " +
+                              output + " 2>\"" + (Dir / "err").string() + "\"";
+        int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << output;
+        std::string err = ReadFile(Dir / "err");
+        EXPECT_NE(err.find("varudazi: cannot write standard output\n"), std::string::npos)
+            << output << ": " << err;
+    }
+}
+
+// Routines that each call the one before expand inside one another: chains of a few hundred
+// compile and longer ones end with the nesting message, in every build, even when the caller's
+// stack is 2 MB.
+TEST_F(CommandLine, RoutineChainsWithinASmallStack) {
+    const struct {
+        int Count;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {300, 0, ""},
+        {450, 0, ""},
+        {600, 1, "[Error] Line 206:Expression too complex\n"},
+        {900, 1, "[Error] Line 806:Expression too complex\n"},
+    };
+    for (const auto& c : cases) {
+        std::string source = "program t;\nuses arb_vertex_program;\n"
+                             "function f0(x: single): single;\nbegin Result := x; end;\n";
+        for (int i = 1; i < c.Count; ++i)
+            source += "function f" + std::to_string(i) +
+                      "(x: single): single;\nbegin Result := x + f" + std::to_string(i - 1) +
+                      "(x); end;\n";
+        source += "begin\nresult.position := vertex.position * f" + std::to_string(c.Count - 1) +
+                  "(vertex.position.x);\nend.\n";
+        fs::path file = Write("chain.txt", source);
+        std::string command = "ulimit -s 2048 && exec \"" + std::string(VARUDAZI_CLI) + "\" \"" +
+                              file.string() + "\" >/dev/null 2>\"" + (Dir / "err").string() + "\"";
+        int status = std::system(("sh -c '" + command + "'").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.Status) << c.Count;
+        std::string err = ReadFile(Dir / "err");
+        if (c.Status == 0)
+            EXPECT_EQ(err.find("[Error]"), std::string::npos) << c.Count << ": " << err;
+        else
+            EXPECT_EQ(err, c.Err) << c.Count;
+    }
+}
+
 } // namespace

@@ -116,6 +116,10 @@ TEST(CompilerErrors, ExactMessages) {
          "[Error] Line 3:Left side cannot be assigned to"},
         {"IntegerAssignment", Vertex("var i: integer;\nbegin i := 0.5; end."),
          "[Error] Line 4:Incompatible types"},
+        {"IntegerPlusFloat", Vertex("var i, j: integer;\nbegin j := 1; i := j + 1.5; end."),
+         "[Error] Line 4:Incompatible types"},
+        {"FloatPlusInteger", Vertex("var i, j: integer;\nbegin j := 1; i := 1.5 + j; end."),
+         "[Error] Line 4:Incompatible types"},
         {"CounterNotInteger", Vertex("var s: single;\nbegin for s := 0 to 1 do s := 1; end."),
          "[Error] Line 4:Integer variable expected"},
         {"CounterAssignedInLoop", Vertex("var i: integer;\nbegin for i := 0 to 1 do i := 1; end."),
@@ -196,6 +200,13 @@ TEST(CompilerErrors, ExactMessages) {
          "[Error] Line 4:Number out of range: \"0.0000000000000000000000...\""},
         {"LargestFloatFits",
          Vertex("var v: vec4;\nbegin v := v * 340282346638528859811704183484516925440; end."), ""},
+        // A literal's text is written four times per use: beyond 255 characters it is refused
+        // even when its value fits.
+        {"LongestLiteralFits",
+         Vertex("var v: vec4;\nbegin v := v * 1." + std::string(253, '0') + "; end."), ""},
+        {"LiteralTooLong",
+         Vertex("var v: vec4;\nbegin v := v * 1." + std::string(254, '0') + "; end."),
+         "[Error] Line 4:Number out of range: \"1.0000000000000000000000...\""},
         {"HexLiteralBeyondInteger", Vertex("var v: vec4;\nbegin v := v * $1FFFFFFFF; end."),
          "[Error] Line 4:Integer constant out of range: \"$1FFFFFFFF\""},
         // Bytes outside ASCII (here UTF-8 for an accented letter) are shown as escapes.
@@ -339,6 +350,47 @@ TEST(CompilerLimits, LongChainsCompile) {
     TCompiled compiled = CompileText(head + "x := " + sum + ";\nresult.position := x;\nend.");
     std::string code = Lines(compiled.Output);
     EXPECT_NE(code.find(expected), std::string::npos) << code;
+}
+
+// Integer constants fold from the left, as the operators group: 10 * 3 div 4 is 30 div 4 = 7,
+// so the loop runs for 0 to 7, eight times (folding from the right would give 10 * 0 = 0).
+TEST(CompilerLimits, IntegerBoundsFoldFromTheLeft) {
+    const struct {
+        const char* Bound;
+        size_t Copies;
+    } cases[] = {
+        {"10 * 3 div 4", 8}, {"20 div 2 div 3", 4}, {"10 - 4 - 3", 4}, {"17 mod 5 * 2", 5}};
+    for (const auto& c : cases) {
+        TCompiled compiled = CompileText(Unoptimized(Vertex(
+            "var x: vec4; i: integer;\nbegin x := vertex.position;\nfor i := 0 "
+            "to " +
+            std::string(c.Bound) + " do x := x + vertex.color;\nresult.position := x; end.")));
+        ASSERT_EQ(compiled.Error, "") << c.Bound;
+        size_t copies = 0;
+        for (size_t at = compiled.Output.find("ADD x,x,vertex.color;"); at != std::string::npos;
+             at = compiled.Output.find("ADD x,x,vertex.color;", at + 1))
+            ++copies;
+        EXPECT_EQ(copies, c.Copies) << c.Bound;
+    }
+}
+
+// The source limit counts the bytes of the text: exactly the limit is compiled, one byte more is
+// refused.
+TEST(CompilerLimits, SourceOfExactlyTheLimitIsCompiled) {
+    const std::string program = "program t;\r\nuses arb_vertex_program;\r\nbegin "
+                                "result.position := vertex.position; end.\r\n{";
+    for (size_t size : {MaxSourceSize, MaxSourceSize + 1}) {
+        std::string source = program + std::string(size - program.size() - 1, ' ') + "}";
+        ASSERT_EQ(source.size(), size);
+        std::string output, error;
+        try {
+            CompileShader(source, nullptr, nullptr, nullptr, output);
+        } catch (const ESyntaxError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, size > MaxSourceSize ? "Source text larger than 16 MB" : "") << size;
+        EXPECT_EQ(output.empty(), size > MaxSourceSize) << size;
+    }
 }
 
 TEST(CompilerErrors, InvalidUnitLeavesTheOutputUntouched) {

@@ -95,6 +95,12 @@ TEST(Scanner, DirectiveErrors) {
     EXPECT_EQ(ScanError("a\r\nb {$endif}"), "[Error] Line 2:$endif without if");
     EXPECT_EQ(ScanError("{$define X}{$ifdef X} a {$else} b {$else} c {$endif}"),
               "[Error] Line 1:$else without if");
+    // A block has one $else, also when its first branch was skipped; nested blocks keep theirs.
+    EXPECT_EQ(ScanError("{$ifdef X} a {$else} b {$else} c {$endif}"),
+              "[Error] Line 1:$else without if");
+    EXPECT_EQ(ScanError("{$ifdef X} a {$else} {$ifdef Y} b {$else} c {$endif} {$else} d {$endif}"),
+              "[Error] Line 1:$else without if");
+    EXPECT_EQ(ScanError("{$ifdef X} a {$else} {$ifdef Y} b {$else} c {$endif} d {$endif}"), "");
     // An $endif written with a blank before its brace does not close a skipped block.
     EXPECT_EQ(ScanError("{$ifdef X} a {$endif } b"), "[Error] Line 1:$if without endif");
 }

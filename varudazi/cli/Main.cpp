@@ -27,21 +27,18 @@ const char* const Usage =
     "Hints and warnings go to standard error. Exit status: 0 compiled, 1 compile error,\n"
     "2 file not readable (or larger than 16 MB) or bad usage.\n";
 
-// The file's lines (LF, CR LF or CR endings), each followed by CR LF, as the application reads
-// shader files.
+// The file's lines (LF, CR LF or CR endings), each ended by a carriage return, on which the
+// compiler counts lines, as it does in the CR LF text the application reads. The text is no
+// longer than the file (but for the last line's ending when the file has none), so a file within
+// the size limit stays within it.
 std::string JoinLines(const std::string& bytes) {
     std::string text;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            text += bytes.substr(start) + "\r\n";
-            break;
-        }
-        text += bytes.substr(start, end - start) + "\r\n";
-        start = end + 1;
-        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+    text.reserve(bytes.size() + 1);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r') continue;
+        text += bytes[i] == '\n' ? '\r' : bytes[i];
     }
+    if (!text.empty() && text.back() != '\r') text += '\r';
     return text;
 }
 
@@ -113,8 +110,11 @@ int Run(int argc, char** argv) {
         std::cerr << error.what() << "\n";
         return 1;
     }
+    // Standard error is unbuffered: the messages go out in one write, not two per message.
+    std::string messageText;
     for (const TMessage& message : messages)
-        std::cerr << message.Text << "\n";
+        messageText += message.Text + "\n";
+    std::cerr << messageText;
     if (params) {
         std::ostringstream list;
         for (const TParamEntry& entry : paramList)
@@ -124,7 +124,11 @@ int Run(int argc, char** argv) {
     if (outName.empty()) {
         std::cout.write(output.data(), std::streamsize(output.size()));
         std::cout.flush();
-        return std::cout ? 0 : 2;
+        if (!std::cout) {
+            std::cerr << "varudazi: cannot write standard output\n";
+            return 2;
+        }
+        return 0;
     }
     std::ofstream out(outName, std::ios::binary);
     out.write(output.data(), std::streamsize(output.size()));
