@@ -123,6 +123,7 @@ TOverlay::~TOverlay() {
             for (auto& [owner, texture] : Textures)
                 DeleteOverlayTexture(texture.Name);
             DeleteOverlayTexture(FontTexture);
+            Cache.Release();
         }
     }
     if (Context) {
@@ -195,6 +196,7 @@ void* TOverlay::Texture(const void* owner, uint64_t version, const TPicture& pic
     TTexture& texture = Textures[owner];
     if (!texture.Name || texture.Version != version) {
         DeleteOverlayTexture(texture.Name);
+        ++TextureGeneration;
         const size_t expected = static_cast<size_t>(picture.Width) * picture.Height * 4;
         texture.Name =
             picture.Empty() || picture.Pixels.size() < expected
@@ -261,13 +263,35 @@ void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
     if (Browser) Browser->Draw(width, height);
     ImGui::Render();
 
-    if (clear) ClearOverlay(width, height, form.Color.R, form.Color.G, form.Color.B);
-    RenderOverlayDrawData(ImGui::GetDrawData());
+    ImDrawData& drawData = *ImGui::GetDrawData();
+    std::vector<uint8_t> key;
+    if (!clear) key = DrawDataKey(drawData, TextureGeneration);
+    if (clear || key != LastKey) {
+        if (clear) ClearOverlay(width, height, form.Color.R, form.Color.G, form.Color.B);
+        RenderOverlayDrawData(&drawData);
+        LastKey = std::move(key);
+        Checked = Kept = false;
+    } else if (Kept) {
+        Cache.Show(width, height);
+        RenderOverlayDrawData(&drawData, &Outside);
+    } else {
+        RenderOverlayDrawData(&drawData);
+        if (!Checked) {
+            // The second frame alike: keep the pixels that do not depend on the frame below.
+            const ImVec2 white = io.Fonts->TexUvWhitePixel;
+            TOverlayCover cover;
+            Kept = OpaqueCover(drawData, io.Fonts->TexID, white.x, white.y, cover) &&
+                   Cache.Capture(width, height, std::move(cover.Rects));
+            Outside = std::move(cover.Outside);
+            Checked = true;
+        }
+    }
     for (auto it = Textures.begin(); it != Textures.end();) {
         if (it->second.Used) {
             ++it;
         } else {
             DeleteOverlayTexture(it->second.Name);
+            ++TextureGeneration;
             it = Textures.erase(it);
         }
     }

@@ -7,6 +7,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+#include "platform/OverlayRenderer.h"
 
 #include <SDL.h>
 #include <cstdint>
@@ -76,6 +77,14 @@ class TOverlay {
         bool Used = false;
     };
     std::map<const void*, TTexture> Textures;
+    uint64_t TextureGeneration = 0; // changes whenever a picture texture is made or deleted
+    // Controls that stay the same from frame to frame are shown from the cache: the second frame
+    // whose draw data has the key of the last one is Checked, and its pixels Kept when they do
+    // not depend on the program's frame below; later frames alike show the kept pixels.
+    std::vector<uint8_t> LastKey;
+    bool Checked = false, Kept = false;
+    TOverlayCache Cache;
+    std::vector<TOverlayPiece> Outside; // drawn again over the kept pixels
     std::vector<std::function<void()>> Queued;
     // Buttons pressed since the last frame: a press and release between two frames still counts.
     bool ButtonDown[3] = {}, ButtonPressed[3] = {};

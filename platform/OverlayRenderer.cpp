@@ -4,12 +4,30 @@
 #include "render/OpenGL.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <imgui.h>
 
 namespace platform {
 
 namespace {
+// The scissor box (x, y from the bottom, width, height) a command is drawn with; false when it
+// draws nothing.
+bool ScissorBox(const ImDrawData& drawData, const ImDrawCmd& cmd, int fbHeight, GLint box[4]) {
+    const ImVec2 clipOff = drawData.DisplayPos;
+    const ImVec2 clipScale = drawData.FramebufferScale;
+    const ImVec2 clipMin((cmd.ClipRect.x - clipOff.x) * clipScale.x,
+                         (cmd.ClipRect.y - clipOff.y) * clipScale.y);
+    const ImVec2 clipMax((cmd.ClipRect.z - clipOff.x) * clipScale.x,
+                         (cmd.ClipRect.w - clipOff.y) * clipScale.y);
+    if (clipMax.x <= clipMin.x || clipMax.y <= clipMin.y) return false;
+    box[0] = static_cast<int>(clipMin.x);
+    box[1] = static_cast<int>(fbHeight - clipMax.y);
+    box[2] = static_cast<int>(clipMax.x - clipMin.x);
+    box[3] = static_cast<int>(clipMax.y - clipMin.y);
+    return true;
+}
+
 void SetupRenderState(ImDrawData* drawData, int fbWidth, int fbHeight) {
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -39,7 +57,7 @@ void SetupRenderState(ImDrawData* drawData, int fbWidth, int fbHeight) {
 }
 } // namespace
 
-void RenderOverlayDrawData(ImDrawData* drawData) {
+void RenderOverlayDrawData(ImDrawData* drawData, const std::vector<TOverlayPiece>* pieces) {
     if (!gl::DrawElements) return;
     const int fbWidth = static_cast<int>(drawData->DisplaySize.x * drawData->FramebufferScale.x);
     const int fbHeight = static_cast<int>(drawData->DisplaySize.y * drawData->FramebufferScale.y);
@@ -57,16 +75,32 @@ void RenderOverlayDrawData(ImDrawData* drawData) {
     gl::PushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
 
     SetupRenderState(drawData, fbWidth, fbHeight);
-    const ImVec2 clipOff = drawData->DisplayPos;
-    const ImVec2 clipScale = drawData->FramebufferScale;
-    for (int n = 0; n < drawData->CmdListsCount; ++n) {
-        const ImDrawList* list = drawData->CmdLists[n];
+    const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    auto usePointers = [](const ImDrawList* list) {
         const char* vertices = reinterpret_cast<const char*>(list->VtxBuffer.Data);
-        const ImDrawIdx* indices = list->IdxBuffer.Data;
         gl::VertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, pos));
         gl::TexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, uv));
         gl::ColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert),
                          vertices + offsetof(ImDrawVert, col));
+    };
+    if (pieces) {
+        int listShown = -1;
+        for (const TOverlayPiece& piece : *pieces) {
+            const ImDrawList* list = drawData->CmdLists[piece.List];
+            if (piece.List != listShown) usePointers(list);
+            listShown = piece.List;
+            const ImDrawCmd& cmd = list->CmdBuffer[piece.Command];
+            const TOverlayRect& r = piece.Scissor;
+            gl::Scissor(r.Left, fbHeight - r.Bottom, r.Right - r.Left, r.Bottom - r.Top);
+            gl::BindTexture(GL_TEXTURE_2D,
+                            static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+            gl::DrawElements(GL_TRIANGLES, 3, indexType,
+                             list->IdxBuffer.Data + cmd.IdxOffset + piece.First);
+        }
+    }
+    for (int n = 0; !pieces && n < drawData->CmdListsCount; ++n) {
+        const ImDrawList* list = drawData->CmdLists[n];
+        usePointers(list);
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback) {
                 if (cmd.UserCallback == ImDrawCallback_ResetRenderState)
@@ -75,19 +109,13 @@ void RenderOverlayDrawData(ImDrawData* drawData) {
                     cmd.UserCallback(list, &cmd);
                 continue;
             }
-            const ImVec2 clipMin((cmd.ClipRect.x - clipOff.x) * clipScale.x,
-                                 (cmd.ClipRect.y - clipOff.y) * clipScale.y);
-            const ImVec2 clipMax((cmd.ClipRect.z - clipOff.x) * clipScale.x,
-                                 (cmd.ClipRect.w - clipOff.y) * clipScale.y);
-            if (clipMax.x <= clipMin.x || clipMax.y <= clipMin.y) continue;
-            gl::Scissor(static_cast<int>(clipMin.x), static_cast<int>(fbHeight - clipMax.y),
-                        static_cast<int>(clipMax.x - clipMin.x),
-                        static_cast<int>(clipMax.y - clipMin.y));
+            GLint box[4];
+            if (!ScissorBox(*drawData, cmd, fbHeight, box)) continue;
+            gl::Scissor(box[0], box[1], box[2], box[3]);
             gl::BindTexture(GL_TEXTURE_2D,
                             static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
-            gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
-                             sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                             indices + cmd.IdxOffset);
+            gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
+                             list->IdxBuffer.Data + cmd.IdxOffset);
         }
     }
 
@@ -106,6 +134,239 @@ void RenderOverlayDrawData(ImDrawData* drawData) {
     gl::Scissor(lastScissor[0], lastScissor[1], lastScissor[2], lastScissor[3]);
     gl::ShadeModel(static_cast<GLenum>(lastShadeModel));
     gl::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, lastTexEnvMode);
+}
+
+namespace {
+TOverlayRect Intersect(TOverlayRect a, const TOverlayRect& b) {
+    a.Left = std::max(a.Left, b.Left);
+    a.Top = std::max(a.Top, b.Top);
+    a.Right = std::min(a.Right, b.Right);
+    a.Bottom = std::min(a.Bottom, b.Bottom);
+    return a;
+}
+
+bool Empty(const TOverlayRect& r) {
+    return r.Right <= r.Left || r.Bottom <= r.Top;
+}
+
+// More parts drawn again than this: the controls are drawn whole each frame.
+constexpr size_t MaxPieces = 64;
+
+bool Whole(float value) {
+    return value == std::floor(value);
+}
+
+// The pixels whose centres lie in [x0, x1] x [y0, y1] (a superset of those a triangle with that
+// bounding box covers).
+TOverlayRect CentresIn(float x0, float y0, float x1, float y1) {
+    return {static_cast<int>(std::ceil(x0 - 0.5f)), static_cast<int>(std::ceil(y0 - 0.5f)),
+            static_cast<int>(std::floor(x1 - 0.5f)) + 1,
+            static_cast<int>(std::floor(y1 - 0.5f)) + 1};
+}
+
+void Append(std::vector<uint8_t>& key, const void* bytes, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    key.insert(key.end(), p, p + size);
+}
+
+template <typename T> void Append(std::vector<uint8_t>& key, const T& value) {
+    Append(key, &value, sizeof value);
+}
+} // namespace
+
+bool OpaqueCover(const ImDrawData& drawData, void* font, float whiteU, float whiteV,
+                 TOverlayCover& cover) {
+    cover = {};
+    const int fbWidth = static_cast<int>(drawData.DisplaySize.x);
+    const int fbHeight = static_cast<int>(drawData.DisplaySize.y);
+    if (drawData.DisplayPos.x != 0 || drawData.DisplayPos.y != 0 ||
+        drawData.FramebufferScale.x != 1 || drawData.FramebufferScale.y != 1 || fbWidth <= 0 ||
+        fbHeight <= 0)
+        return false;
+    const TOverlayRect window{0, 0, fbWidth, fbHeight};
+    // The triangles that are not such rectangles, with the pixels they may draw.
+    std::vector<TOverlayPiece> others;
+    for (int n = 0; n < drawData.CmdListsCount; ++n) {
+        const ImDrawList& list = *drawData.CmdLists[n];
+        for (int c = 0; c < list.CmdBuffer.Size; ++c) {
+            const ImDrawCmd& cmd = list.CmdBuffer[c];
+            if (cmd.UserCallback) return false;
+            GLint box[4];
+            if (!ScissorBox(drawData, cmd, fbHeight, box)) continue;
+            const TOverlayRect scissor = Intersect(
+                {box[0], fbHeight - box[1] - box[3], box[0] + box[2], fbHeight - box[1]}, window);
+            const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+            const ImDrawVert* vtx = list.VtxBuffer.Data;
+            for (unsigned t = 0; t + 3 <= cmd.ElemCount; t += 3) {
+                // A filled rectangle: corners a, (c.x, a.y), c, (a.x, c.y) as two triangles.
+                if (t + 6 <= cmd.ElemCount && idx[t + 3] == idx[t] && idx[t + 4] == idx[t + 2]) {
+                    const ImDrawVert* v[4] = {&vtx[idx[t]], &vtx[idx[t + 1]], &vtx[idx[t + 2]],
+                                              &vtx[idx[t + 5]]};
+                    bool solid = cmd.GetTexID() == font;
+                    for (const ImDrawVert* w : v)
+                        solid = solid && w->uv.x == whiteU && w->uv.y == whiteV &&
+                                w->col == v[0]->col &&
+                                (w->col >> IM_COL32_A_SHIFT & 0xFF) == 0xFF && Whole(w->pos.x) &&
+                                Whole(w->pos.y);
+                    solid = solid && v[0]->pos.y == v[1]->pos.y && v[1]->pos.x == v[2]->pos.x &&
+                            v[2]->pos.y == v[3]->pos.y && v[3]->pos.x == v[0]->pos.x;
+                    if (solid) {
+                        const TOverlayRect r =
+                            Intersect({static_cast<int>(std::min(v[0]->pos.x, v[2]->pos.x)),
+                                       static_cast<int>(std::min(v[0]->pos.y, v[2]->pos.y)),
+                                       static_cast<int>(std::max(v[0]->pos.x, v[2]->pos.x)),
+                                       static_cast<int>(std::max(v[0]->pos.y, v[2]->pos.y))},
+                                      scissor);
+                        if (!Empty(r)) cover.Rects.push_back(r);
+                        t += 3;
+                        continue;
+                    }
+                }
+                const ImVec2 a = vtx[idx[t]].pos, b = vtx[idx[t + 1]].pos, d = vtx[idx[t + 2]].pos;
+                const TOverlayRect drawn =
+                    Intersect(CentresIn(std::min({a.x, b.x, d.x}), std::min({a.y, b.y, d.y}),
+                                        std::max({a.x, b.x, d.x}), std::max({a.y, b.y, d.y})),
+                              scissor);
+                if (!Empty(drawn)) others.push_back({n, c, t, drawn});
+            }
+        }
+    }
+    if (cover.Rects.empty()) return false;
+    // A pixel a rectangle fills does not depend on what lay below it, nor does anything drawn on
+    // it later. The parts of other triangles outside every rectangle are drawn again each frame,
+    // in their order, clipped to those parts.
+    for (const TOverlayPiece& other : others) {
+        std::vector<TOverlayRect> parts{other.Scissor};
+        for (const TOverlayRect& r : cover.Rects) {
+            std::vector<TOverlayRect> left;
+            for (const TOverlayRect& p : parts) {
+                const TOverlayRect common = Intersect(p, r);
+                if (Empty(common)) {
+                    left.push_back(p);
+                    continue;
+                }
+                const TOverlayRect around[4] = {{p.Left, p.Top, p.Right, common.Top},
+                                                {p.Left, common.Bottom, p.Right, p.Bottom},
+                                                {p.Left, common.Top, common.Left, common.Bottom},
+                                                {common.Right, common.Top, p.Right, common.Bottom}};
+                for (const TOverlayRect& q : around)
+                    if (!Empty(q)) left.push_back(q);
+            }
+            parts.swap(left);
+        }
+        for (const TOverlayRect& p : parts)
+            cover.Outside.push_back({other.List, other.Command, other.First, p});
+        if (cover.Outside.size() > MaxPieces) return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> DrawDataKey(const ImDrawData& drawData, uint64_t generation) {
+    std::vector<uint8_t> key;
+    Append(key, generation);
+    Append(key, drawData.DisplayPos);
+    Append(key, drawData.DisplaySize);
+    Append(key, drawData.FramebufferScale);
+    for (int n = 0; n < drawData.CmdListsCount; ++n) {
+        const ImDrawList& list = *drawData.CmdLists[n];
+        Append(key, list.CmdBuffer.Size);
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            Append(key, cmd.ClipRect);
+            Append(key, cmd.GetTexID());
+            Append(key, cmd.VtxOffset);
+            Append(key, cmd.IdxOffset);
+            Append(key, cmd.ElemCount);
+            Append(key, cmd.UserCallback);
+        }
+        Append(key, list.VtxBuffer.Size);
+        for (const ImDrawVert& v : list.VtxBuffer) {
+            Append(key, v.pos);
+            Append(key, v.uv);
+            Append(key, v.col);
+        }
+        Append(key, list.IdxBuffer.Size);
+        Append(key, list.IdxBuffer.Data,
+               static_cast<size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    }
+    return key;
+}
+
+bool TOverlayCache::Capture(int width, int height, std::vector<TOverlayRect> rects) {
+    Rects = std::move(rects);
+    if (!gl::CopyTexSubImage2D || !gl::Begin || Rects.empty()) return false;
+    if (!Texture || TextureWidth < width || TextureHeight < height) {
+        Release();
+        TextureWidth = TextureHeight = 1;
+        while (TextureWidth < width)
+            TextureWidth *= 2;
+        while (TextureHeight < height)
+            TextureHeight *= 2;
+        gl::GenTextures(1, &Texture);
+        gl::BindTexture(GL_TEXTURE_2D, Texture);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, TextureWidth, TextureHeight, 0, GL_RGBA,
+                       GL_UNSIGNED_BYTE, nullptr);
+    }
+    gl::BindTexture(GL_TEXTURE_2D, Texture);
+    gl::ReadBuffer(GL_BACK);
+    TOverlayRect all = Rects.front();
+    for (const TOverlayRect& r : Rects)
+        all = {std::min(all.Left, r.Left), std::min(all.Top, r.Top), std::max(all.Right, r.Right),
+               std::max(all.Bottom, r.Bottom)};
+    // Texture rows count from the bottom, as the window's do.
+    gl::CopyTexSubImage2D(GL_TEXTURE_2D, 0, all.Left, height - all.Bottom, all.Left,
+                          height - all.Bottom, all.Right - all.Left, all.Bottom - all.Top);
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+    return Texture != 0;
+}
+
+void TOverlayCache::Show(int width, int height) const {
+    if (!Texture || !gl::Begin) return;
+    gl::PushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    gl::Disable(GL_BLEND);
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Enable(GL_TEXTURE_2D);
+    gl::BindTexture(GL_TEXTURE_2D, Texture);
+    gl::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    gl::Viewport(0, 0, width, height);
+    gl::MatrixMode(GL_PROJECTION);
+    gl::PushMatrix();
+    gl::LoadIdentity();
+    gl::Ortho(0, width, 0, height, -1, 1);
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::PushMatrix();
+    gl::LoadIdentity();
+    // Whole-pixel corners with texels of the same pixels: every pixel takes its own texel.
+    const float su = 1.0f / static_cast<float>(TextureWidth);
+    const float sv = 1.0f / static_cast<float>(TextureHeight);
+    gl::Begin(GL_QUADS);
+    for (const TOverlayRect& r : Rects) {
+        const float x0 = static_cast<float>(r.Left), x1 = static_cast<float>(r.Right);
+        const float y0 = static_cast<float>(height - r.Bottom);
+        const float y1 = static_cast<float>(height - r.Top);
+        gl::TexCoord2f(x0 * su, y0 * sv);
+        gl::Vertex2f(x0, y0);
+        gl::TexCoord2f(x1 * su, y0 * sv);
+        gl::Vertex2f(x1, y0);
+        gl::TexCoord2f(x1 * su, y1 * sv);
+        gl::Vertex2f(x1, y1);
+        gl::TexCoord2f(x0 * su, y1 * sv);
+        gl::Vertex2f(x0, y1);
+    }
+    gl::End();
+    gl::PopMatrix();
+    gl::MatrixMode(GL_PROJECTION);
+    gl::PopMatrix();
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+    gl::PopAttrib();
+}
+
+void TOverlayCache::Release() {
+    DeleteOverlayTexture(Texture);
+    Texture = 0;
+    TextureWidth = TextureHeight = 0;
 }
 
 unsigned CreateOverlayTexture(int width, int height, const uint8_t* rgba) {

@@ -10,7 +10,58 @@ struct ImDrawData;
 
 namespace platform {
 
-void RenderOverlayDrawData(ImDrawData* drawData);
+// A rectangle of whole pixels of the window, top left origin (right and bottom exclusive).
+struct TOverlayRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// One triangle of the draw data (the first of its indices in a command of a list), clipped to a
+// rectangle.
+struct TOverlayPiece {
+    int List = 0, Command = 0;
+    unsigned First = 0;
+    TOverlayRect Scissor;
+};
+
+// Draws the draw data; with pieces, only those triangles, clipped as the pieces say.
+void RenderOverlayDrawData(ImDrawData* drawData,
+                           const std::vector<TOverlayPiece>* pieces = nullptr);
+
+// The pixels of the controls that do not depend on the frame below them: those of the opaque
+// one-colour rectangles the draw data fills (clipped as drawn), whatever lay there before and
+// whatever is drawn on them later. Outside: the parts of the other triangles that lie outside
+// every rectangle, in their order.
+struct TOverlayCover {
+    std::vector<TOverlayRect> Rects;
+    std::vector<TOverlayPiece> Outside;
+};
+
+// False when the controls fill no such rectangle, or too much is drawn outside them. font and
+// the white texel (whiteU, whiteV): ImGui's font texture and its opaque white.
+bool OpaqueCover(const ImDrawData& drawData, void* font, float whiteU, float whiteV,
+                 TOverlayCover& cover);
+
+// The bytes that decide what the draw data draws (with generation, which changes whenever a
+// texture it may use does).
+std::vector<uint8_t> DrawDataKey(const ImDrawData& drawData, uint64_t generation);
+
+// The controls' pixels kept in a texture of the overlay's context, to be shown again without
+// drawing them while they stay the same.
+class TOverlayCache {
+  public:
+    // Keeps the back buffer's pixels of the rectangles (width x height: the back buffer's size);
+    // false when they cannot be kept.
+    bool Capture(int width, int height, std::vector<TOverlayRect> rects);
+    // Puts the kept pixels back into the back buffer.
+    void Show(int width, int height) const;
+    // Deletes the texture (with the overlay's context current).
+    void Release();
+
+  private:
+    unsigned Texture = 0;
+    int TextureWidth = 0, TextureHeight = 0;
+    std::vector<TOverlayRect> Rects;
+};
 
 // A linear-filtered RGBA texture (top row first); 0 when the binding is not loaded.
 unsigned CreateOverlayTexture(int width, int height, const uint8_t* rgba);

@@ -1,6 +1,7 @@
 // The main loop under a replaced clock, on SDL's off-screen driver: timers, idle processing,
 // events, the controls overlay, frames, screenshots and error reports.
 #include "PNGFile.h"
+#include "platform/MainLoop.h"
 #include "platform/Platform.h"
 #include "render/GLContext.h"
 #include "render/MessageBoxHook.h"
@@ -300,6 +301,61 @@ TEST_F(LoopTest, FormWithoutFramesIsPaintedByTheLayer) {
     EXPECT_EQ(Application().FramesDrawn(), 0u);
     step(1, 250);
     EXPECT_EQ(Application().FramesDrawn(), 1u);
+}
+
+TEST_F(LoopTest, ControlsShownAgainAreThoseDrawnOverTheFrameBelow) {
+    form.draw = true;
+    auto* panel = form.Add<TPanel>();
+    panel->SetBounds(0, 0, 80, 120);
+    auto* button = panel->Add<TButton>();
+    button->SetBounds(8, 8, 60, 24);
+    button->Caption = "Open";
+    auto* label = form.Add<TLabel>(); // on the program's frame, not on a panel
+    label->SetBounds(100, 50, 0, 0);
+    label->Caption = "fps";
+    TOptions options;
+    options.Screenshot = tempFile("kept.png"); // every frame is kept
+    start(form, options);
+    auto frame = [&] {
+        step();
+        return Application().MainLoop()->LastFrame().Pixels;
+    };
+    auto pixel = [](const std::vector<uint8_t>& pixels, int x, int y) {
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * 160 + x) * 4];
+        return std::vector<int>(p, p + 3);
+    };
+    // Drawn, drawn and kept, then shown from what was kept.
+    const std::vector<uint8_t> drawn = frame();
+    ASSERT_EQ(drawn.size(), 160u * 120 * 4);
+    frame();
+    EXPECT_EQ(frame(), drawn);
+    EXPECT_EQ(frame(), drawn);
+
+    // A new frame below: the panel stays, the label is drawn over the new colour.
+    gl::ClearColor(0, 0, 1, 1);
+    const std::vector<uint8_t> blue = frame();
+    EXPECT_EQ(pixel(blue, 150, 110), (std::vector<int>{0, 0, 255}));
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(pixel(blue, x, y), pixel(drawn, x, y)) << x << "," << y;
+    int text = 0;
+    for (int y = 50; y < 64; ++y)
+        for (int x = 100; x < 124; ++x)
+            if (pixel(blue, x, y) != std::vector<int>{0, 0, 255}) ++text;
+    EXPECT_GT(text, 10);
+
+    // Changed controls are drawn anew, and kept anew.
+    button->Caption = "Close";
+    const std::vector<uint8_t> changed = frame();
+    int newCaption = 0;
+    for (int y = 8; y < 32; ++y)
+        for (int x = 8; x < 68; ++x)
+            if (pixel(changed, x, y) != pixel(drawn, x, y)) ++newCaption;
+    EXPECT_GT(newCaption, 10);
+    frame();
+    EXPECT_EQ(frame(), changed);
+    Application().Finish();
+    fs::remove(options.Screenshot);
 }
 
 TEST_F(LoopTest, OverlayLeavesTheProgramsGLStateAlone) {
