@@ -983,6 +983,14 @@ void TGlslWriter::Write(TPascalShader& shader) {
         }
     }
 
+    // A vertex shader of GLSL 1.20 to 1.30 that never writes gl_Position does not link; the
+    // position of a program that leaves it unwritten (the compiler has warned) is undefined
+    // anyway, so it is set to zero.
+    if (Vertex && position.empty() &&
+        std::none_of(statements.begin(), statements.end(), [](const std::string& statement) {
+            return statement.rfind("gl_Position", 0) == 0;
+        }))
+        statements.insert(statements.begin(), "gl_Position = vec4(0.0);");
     std::string text;
     auto line = [&](const std::string& l) { text += l + "\n"; };
     switch (Target) {
