@@ -117,66 +117,6 @@ class TShaderContext {
     PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
 };
 
-std::string Crlf(const std::string& source) {
-    std::string text;
-    for (char c : source)
-        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return text;
-}
-
-// The shader of the other stage: a vertex shader that writes every varying the targets know
-// from the texture coordinates, or a fragment shader that reads the first texture coordinate.
-std::string Companion(TShaderTarget target, bool vertex, const std::string& glsl) {
-    std::string version = target == TShaderTarget::Glsl120   ? "#version 120\n"
-                          : target == TShaderTarget::Glsl330 ? "#version 330\n"
-                          : target == TShaderTarget::Essl100
-                              ? "#version 100\nprecision highp float;\n"
-                              : "#version 300 es\nprecision highp float;\n";
-    bool old = target == TShaderTarget::Glsl120 || target == TShaderTarget::Essl100;
-    if (target == TShaderTarget::Glsl120)
-        return version + (vertex ? "void main() {\n    gl_FragColor = gl_TexCoord[0];\n}\n"
-                                 : "void main() {\n    gl_Position = gl_Vertex;\n"
-                                   "    gl_FrontColor = gl_Color;\n"
-                                   "    gl_FrontSecondaryColor = gl_SecondaryColor;\n"
-                                   "    gl_FogFragCoord = gl_FogCoord;\n"
-                                   "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
-                                   "    gl_TexCoord[1] = gl_MultiTexCoord1;\n}\n");
-    if (vertex) {
-        // Reads every varying the vertex shader declares.
-        std::string declarations, sum = "vec4(0.0)";
-        for (size_t start = 0, end; (end = glsl.find('\n', start)) != std::string::npos;
-             start = end + 1) {
-            std::string line = glsl.substr(start, end - start);
-            std::string prefix = line.rfind("varying ", 0) == 0 ? "varying "
-                                 : line.rfind("out ", 0) == 0   ? "out "
-                                                                : "";
-            if (prefix.empty()) continue;
-            std::string declaration = line.substr(prefix.size()); // "vec4 v_color;"
-            std::string name = declaration.substr(declaration.find(' ') + 1);
-            name.pop_back();
-            declarations += (old ? "varying " : "in ") + declaration + "\n";
-            sum += " + vec4(" + name + ")";
-        }
-        return version + declarations +
-               (old ? "void main() {\n    gl_FragColor = " + sum + ";\n}\n"
-                    : "layout(location = 0) out vec4 color;\nvoid main() {\n    color = " + sum +
-                          ";\n}\n");
-    }
-    std::string in = old ? "attribute " : "layout(location = 0) in ";
-    std::string out = old ? "varying " : "out ";
-    std::string text = version + in + "vec4 vertex_position;\n";
-    for (int i = 0; i < 8; ++i)
-        text += out + "vec4 v_texcoord" + std::to_string(i) + ";\n";
-    text +=
-        out + "vec4 v_color;\n" + out + "vec4 v_secondarycolor;\n" + out + "float v_fogcoord;\n";
-    text += "void main() {\n    gl_Position = vertex_position;\n";
-    for (int i = 0; i < 8; ++i)
-        text += "    v_texcoord" + std::to_string(i) + " = vertex_position;\n";
-    text += "    v_color = vertex_position;\n    v_secondarycolor = vertex_position;\n"
-            "    v_fogcoord = vertex_position.x;\n}\n";
-    return text;
-}
-
 struct TTargetContext {
     TShaderTarget Target;
     TContextKind Kind;
