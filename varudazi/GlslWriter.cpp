@@ -339,7 +339,9 @@ class TGlslWriter : public TTargetWriter {
     std::string LegacyState(const std::string& name);
     std::string BindingExpr(const std::string& name);
     TTarget OutputTarget(const std::string& name);
+    // The operand taken apart, once per operand text.
     TSource ParseSource(const std::string& operand);
+    TSource ParseOperand(const std::string& operand);
     std::string ConstantName(const TSource& source);
     std::string Source(const std::string& operand, const std::vector<int>& lanes);
     std::string SourceLane(const std::string& operand, int lane) { return Source(operand, {lane}); }
@@ -356,6 +358,7 @@ class TGlslWriter : public TTargetWriter {
     std::unordered_set<std::string> Taken; // lower-case names in use
     std::unordered_map<TSymbolInfo*, std::string> Names;
     std::map<std::string, std::string> Constants; // vec4(...) text -> name
+    std::unordered_map<std::string, TSource> Parsed;
     std::map<std::string, TInterfaceEntry> Uniforms, InputAttributes;
     int32_t LocalSize = 0, EnvSize = 0;
     bool Rectangle = false;
@@ -684,6 +687,14 @@ TGlslWriter::TTarget TGlslWriter::OutputTarget(const std::string& name) {
 }
 
 TGlslWriter::TSource TGlslWriter::ParseSource(const std::string& operand) {
+    auto cached = Parsed.find(operand);
+    if (cached != Parsed.end()) return cached->second;
+    TSource source = ParseOperand(operand);
+    Parsed.emplace(operand, source);
+    return source;
+}
+
+TGlslWriter::TSource TGlslWriter::ParseOperand(const std::string& operand) {
     TSource source;
     std::string text = Trim(operand);
     if (!text.empty() && text[0] == '-') {
@@ -755,11 +766,11 @@ std::string TGlslWriter::Source(const std::string& operand, const std::vector<in
         picked += source.Swizzle[size_t(lane)];
     std::string expr;
     if (source.Constant) {
-        std::set<std::string> values;
-        for (char c : picked)
-            values.insert(source.Values[ComponentLane(c)]);
-        if (values.size() == 1) {
-            std::string literal = *values.begin();
+        const std::string& first = source.Values[ComponentLane(picked[0])];
+        bool same = std::all_of(picked.begin(), picked.end(),
+                                [&](char c) { return source.Values[ComponentLane(c)] == first; });
+        if (same) {
+            std::string literal = first;
             if (source.Negative) literal = literal[0] == '-' ? literal.substr(1) : "-" + literal;
             return lanes.size() == 1 ? literal : VectorType(lanes.size()) + "(" + literal + ")";
         }
