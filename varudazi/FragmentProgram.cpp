@@ -15,7 +15,8 @@ TFragmentProgram::TFragmentProgram() {
 
 std::unique_ptr<TFragmentProgram> TFragmentProgram::Create(const std::string& source,
                                                            const std::vector<std::string>* defines,
-                                                           bool parseHeader, TTargetWriter* writer) {
+                                                           bool parseHeader,
+                                                           TTargetWriter* writer) {
     std::unique_ptr<TFragmentProgram> program(new TFragmentProgram());
     program->Compile(source, defines, parseHeader, writer);
     return program;
