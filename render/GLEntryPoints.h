@@ -547,5 +547,25 @@
     X("GL_ARB_texture_compression", CompressedTexSubImage2DARB) \
     X("GL_ARB_texture_compression", CompressedTexSubImage1DARB) \
     X("GL_ARB_texture_compression", GetCompressedTexImageARB) \
+    /* the OpenGL 2.0 shader entry points, offered with ARB_shader_objects */ \
+    X("GL_ARB_shader_objects", CreateShader) \
+    X("GL_ARB_shader_objects", ShaderSource) \
+    X("GL_ARB_shader_objects", CompileShader) \
+    X("GL_ARB_shader_objects", GetShaderiv) \
+    X("GL_ARB_shader_objects", GetShaderInfoLog) \
+    X("GL_ARB_shader_objects", DeleteShader) \
+    X("GL_ARB_shader_objects", CreateProgram) \
+    X("GL_ARB_shader_objects", AttachShader) \
+    X("GL_ARB_shader_objects", LinkProgram) \
+    X("GL_ARB_shader_objects", GetProgramiv) \
+    X("GL_ARB_shader_objects", GetProgramInfoLog) \
+    X("GL_ARB_shader_objects", UseProgram) \
+    X("GL_ARB_shader_objects", DeleteProgram) \
+    X("GL_ARB_shader_objects", GetUniformLocation) \
+    X("GL_ARB_shader_objects", Uniform4fv) \
+    X("GL_ARB_shader_objects", Uniform1i) \
+    X("GL_ARB_shader_objects", UniformMatrix4fv) \
+    X("GL_ARB_shader_objects", BindAttribLocation) \
+    X("GL_ARB_shader_objects", VertexAttrib4f) \
     /* end */
 // clang-format on

@@ -15,9 +15,10 @@ TFragmentProgram::TFragmentProgram() {
 
 std::unique_ptr<TFragmentProgram> TFragmentProgram::Create(const std::string& source,
                                                            const std::vector<std::string>* defines,
-                                                           bool parseHeader) {
+                                                           bool parseHeader,
+                                                           TTargetWriter* writer) {
     std::unique_ptr<TFragmentProgram> program(new TFragmentProgram());
-    program->Compile(source, defines, parseHeader);
+    program->Compile(source, defines, parseHeader, writer);
     return program;
 }
 

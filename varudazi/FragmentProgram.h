@@ -9,7 +9,7 @@ class TFragmentProgram : public TPascalShader {
     // Compiles the source into a fragment program; raises ESyntaxError with the first error.
     static std::unique_ptr<TFragmentProgram>
     Create(const std::string& source, const std::vector<std::string>* defines = nullptr,
-           bool parseHeader = true);
+           bool parseHeader = true, TTargetWriter* writer = nullptr);
 
     bool OptionOn = false; // ATI_draw_buffers named in the uses clause
 

@@ -20,6 +20,7 @@ struct TARBCommand {
     std::string Dest;
     std::string Src1, Src2, Src3;
     const TStatement* Statement = nullptr; // statement being compiled when it was made
+    bool Blend = false; // an assignment under a condition, reading the target's old value
 };
 
 using TCommandList = std::vector<TARBCommand>;

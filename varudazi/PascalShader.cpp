@@ -6,6 +6,7 @@
 #include "FragmentProgram.h"
 #include "Numbers.h"
 #include "Optimizer.h"
+#include "UndefinedReads.h"
 #include "UsageChecks.h"
 #include "VertexProgram.h"
 
@@ -70,8 +71,9 @@ TPascalShader::TPascalShader() = default;
 TPascalShader::~TPascalShader() = default;
 
 void TPascalShader::Compile(const std::string& source, const std::vector<std::string>* defines,
-                            bool parseHeader) {
+                            bool parseHeader, TTargetWriter* writer) {
     CheckSourceSize(source);
+    Writer = writer;
     ParseHeader = parseHeader;
     SourceText = source;
     FillReservedWords();
@@ -144,14 +146,14 @@ void TPascalShader::Generate() {
     CompileStatement(MainBlock);
     CheckUsage(*this);
     Optimize(*this); // ends by marking the symbols the final code uses
+    InitializeUndefinedReads(*this);
     ApplyBindingAliases();
-    EmitLine(Header);
-    WriteOptions();
-    WriteVaryings();
-    WriteParams();
-    WriteTemps();
-    WriteCommands();
-    EmitLine("END");
+    if (Writer) {
+        Writer->Write(*this);
+    } else {
+        std::unique_ptr<TTargetWriter> arb = NewTargetWriter(TShaderTarget::Arb);
+        arb->Write(*this);
+    }
 }
 
 void TPascalShader::EmitLine(const std::string& line) {
@@ -165,9 +167,10 @@ void TPascalShader::WriteCommands() {
 }
 
 void CompileShader(const std::string& source, TParamList* params, TMessageList* messages,
-                   const std::vector<std::string>* defines, std::string& output) {
+                   const std::vector<std::string>* defines, std::string& output,
+                   TShaderTarget target, TInterfaceList* interface) {
     CheckSourceSize(source);
-    enum { NoTarget, Vertex, Fragment } target = NoTarget;
+    enum { NoTarget, Vertex, Fragment } kind = NoTarget;
     {
         TScanner selection(source, defines);
         while (selection.Kind() != tkUses && selection.Kind() != tkEndOfFile)
@@ -177,22 +180,24 @@ void CompileShader(const std::string& source, TParamList* params, TMessageList* 
                 selection.NextToken();
                 std::string name = LowerCase(selection.Text());
                 if (name == "arb_fragment_program")
-                    target = Fragment;
+                    kind = Fragment;
                 else if (name == "arb_vertex_program")
-                    target = Vertex;
+                    kind = Vertex;
                 selection.Expect(tkIdentifier);
                 selection.CheckToken({tkSemicolon, tkComma});
             } while (selection.Kind() != tkSemicolon);
         }
     }
-    if (target == NoTarget) throw ESyntaxError("Invalid unit");
+    if (kind == NoTarget) throw ESyntaxError("Invalid unit");
     output.clear();
+    std::unique_ptr<TTargetWriter> writer = NewTargetWriter(target);
     std::unique_ptr<TPascalShader> shader;
-    if (target == Vertex)
-        shader = TVertexProgram::Create(source, defines, true);
+    if (kind == Vertex)
+        shader = TVertexProgram::Create(source, defines, true, writer.get());
     else
-        shader = TFragmentProgram::Create(source, defines, true);
+        shader = TFragmentProgram::Create(source, defines, true, writer.get());
     output = shader->Output;
+    if (interface) *interface = writer->Interface;
     if (params)
         for (const auto& symbol : shader->Symbols)
             if (!symbol->IsBuiltin && symbol->SymbolKind == skParameter)

@@ -14,6 +14,7 @@
 #include "Scanner.h"
 #include "Statements.h"
 #include "Symbols.h"
+#include "TargetWriter.h"
 
 #include <cstdint>
 #include <memory>
@@ -69,6 +70,7 @@ class TPascalShader : public TProgram {
     int32_t StatementNesting = 0;                       // CompileStatement calls in progress
     int32_t CompileNesting = 0;                         // CompileExpression calls in progress
     std::unordered_map<const TExpression*, std::string> Precompiled; // see PrecompileChain
+    TTargetWriter* Writer = nullptr; // writes the output text; none: the arb target
 
     // ---- Driver (PascalShader.cpp) --------------------------------------------------------
     void AddCommand(const std::string& opcode, const std::string& dest, const std::string& src1,
@@ -99,7 +101,7 @@ class TPascalShader : public TProgram {
     TPascalShader();
     // Compiles the source: called by the targets' Create right after construction.
     void Compile(const std::string& source, const std::vector<std::string>* defines,
-                 bool parseHeader);
+                 bool parseHeader, TTargetWriter* writer = nullptr);
 
     // ---- Virtual operations ------------------------------------------------------------
     virtual void RegisterBindings();
@@ -108,6 +110,7 @@ class TPascalShader : public TProgram {
     virtual bool ApplyDirective(const std::string& text);
     virtual void WriteOptions();
     virtual void UseUnit(const std::string& name);
+    friend class TTargetWriter; // writers write the target's option lines
 
   public:
     // ---- Driver ----------------------------------------------------------------------------
@@ -236,9 +239,10 @@ class TPascalShader : public TProgram {
 // refused before it is scanned.
 constexpr size_t MaxSourceSize = size_t(16) << 20;
 
-// Compiles source text: chooses the target from the uses clause, compiles, and hands back the
-// output text, the parameter list and the messages. Output is left untouched when no target is
-// named ("Invalid unit") or the text is too large, and is empty after any other error. Raises
-// ESyntaxError.
+// Compiles source text: chooses the program kind from the uses clause, compiles, and hands back
+// the output text of the target, the parameter list, the messages and (for the GLSL targets)
+// the uniforms and attributes. Output is left untouched when no program kind is named ("Invalid
+// unit") or the text is too large, and is empty after any other error. Raises ESyntaxError.
 void CompileShader(const std::string& source, TParamList* params, TMessageList* messages,
-                   const std::vector<std::string>* defines, std::string& output);
+                   const std::vector<std::string>* defines, std::string& output,
+                   TShaderTarget target = TShaderTarget::Arb, TInterfaceList* interface = nullptr);

@@ -279,9 +279,11 @@ void TPascalShader::CompileAssignment(TStatement* statement) {
         if (other) {
             std::string e = CompileExpression(other);
             AddCommand("MAD" + SatSuffix(value), t, e, subtract ? Negate(CondReg) : CondReg, read);
+            Commands.back().Blend = true;
         } else if (UseCmpSelect) {
             std::string v = CompileExpression(value);
             AddCommand("CMP", t, SelectReg, v, read);
+            Commands.back().Blend = true;
             ReleaseTemp(v);
         } else {
             std::string v = CompileExpression(value);
@@ -293,7 +295,9 @@ void TPascalShader::CompileAssignment(TStatement* statement) {
                 v = copy;
             }
             AddCommand("MUL", t, read, InvCondReg);
+            Commands.back().Blend = true;
             AddCommand("MAD", t, v, CondReg, read);
+            Commands.back().Blend = true;
             ReleaseTemp(v);
         }
     }

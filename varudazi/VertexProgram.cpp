@@ -15,9 +15,9 @@ TVertexProgram::TVertexProgram() {
 
 std::unique_ptr<TVertexProgram> TVertexProgram::Create(const std::string& source,
                                                        const std::vector<std::string>* defines,
-                                                       bool parseHeader) {
+                                                       bool parseHeader, TTargetWriter* writer) {
     std::unique_ptr<TVertexProgram> program(new TVertexProgram());
-    program->Compile(source, defines, parseHeader);
+    program->Compile(source, defines, parseHeader, writer);
     return program;
 }
 

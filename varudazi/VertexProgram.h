@@ -9,7 +9,8 @@ class TVertexProgram : public TPascalShader {
     // Compiles the source into a vertex program; raises ESyntaxError with the first error.
     static std::unique_ptr<TVertexProgram> Create(const std::string& source,
                                                   const std::vector<std::string>* defines = nullptr,
-                                                  bool parseHeader = true);
+                                                  bool parseHeader = true,
+                                                  TTargetWriter* writer = nullptr);
 
     bool OptionOn = false; // ARB_position_invariant named in the uses clause
 

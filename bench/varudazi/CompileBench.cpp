@@ -2,7 +2,8 @@
 // programs of 100, 1,000 and 10,000 statements to show how the cost grows with program size, and
 // programs of 25,000 to 200,000 variable declarations, $define directives and predefined
 // symbols, whose cost must grow linearly (the compiler runs on a thread of its own, so these
-// measure the CPU time of the whole process).
+// measure the CPU time of the whole process), and the straight-line programs written for each
+// target (arb, glsl120, glsl330, essl100, essl300).
 #include "varudazi/varudazi.h"
 
 #include <algorithm>
@@ -22,10 +23,11 @@ std::string ReadSource(const std::filesystem::path& path) {
     return text.str();
 }
 
-void Compile(benchmark::State& state, const std::string& source) {
+void Compile(benchmark::State& state, const std::string& source,
+             TShaderTarget target = TShaderTarget::Arb) {
     for (auto _ : state) {
         std::string output;
-        CompileShader(source, nullptr, nullptr, nullptr, output);
+        CompileShader(source, nullptr, nullptr, nullptr, output, target);
         benchmark::DoNotOptimize(output);
     }
 }
@@ -140,5 +142,16 @@ BENCHMARK(BM_PredefinedSymbols)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// The same programs for each target: the second argument is the target (0 arb, 1 glsl120,
+// 2 glsl330, 3 essl100, 4 essl300).
+void BM_StraightLineTarget(benchmark::State& state) {
+    TShaderTarget target = TShaderTarget(state.range(1));
+    state.SetLabel(TargetName(target));
+    Compile(state, StraightLine(int(state.range(0))), target);
+}
+BENCHMARK(BM_StraightLineTarget)
+    ->ArgsProduct({{1000, 10000}, {0, 1, 2, 3, 4}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

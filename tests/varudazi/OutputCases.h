@@ -65,13 +65,14 @@ inline const std::vector<TOutputCase>& OutputCases() {
          "!!ARBvp1.0\nTEMP a;\nTEMP b;\nMOV a,vertex.position;\nMOV b,a;\nEND\n"},
         {"AccumulateUnderCondition",
          Unoptimized(Vertex("var x, e: vec4; s: single;\nbegin if s < 1 then x := x + e; end.")),
-         "!!ARBvp1.0\nTEMP x;\nTEMP e;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nSLT "
+         "!!ARBvp1.0\nTEMP x;\nTEMP e;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nMOV x,{0,0,0,0};\nSLT "
          "temp0.w,s.w,{1,1,1,1}.w;\n"
          "SUB temp1,1,temp0.w;\nMAD x,e,temp0.w,x;\nEND\n"},
         {"GeneralFormUnderCondition",
          Unoptimized(
              Vertex("var x: vec4; s: single;\nbegin if s < 1 then x := 2*x else x := x - s; end.")),
-         "!!ARBvp1.0\nTEMP x;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nTEMP temp2;\nSLT "
+         "!!ARBvp1.0\nTEMP x;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nTEMP temp2;\nMOV "
+         "x,{0,0,0,0};\nSLT "
          "temp0.w,s.w,{1,1,1,1}.w;\n"
          "SUB temp1,1,temp0.w;\nMUL temp2,{2,2,2,2}.w,x;\nMUL x,x,temp1;\nMAD x,temp2,temp0.w,x;\n"
          "MAD x,s.w,-temp1,x;\nEND\n"},
@@ -79,18 +80,19 @@ inline const std::vector<TOutputCase>& OutputCases() {
          Unoptimized(
              Fragment("var x: vec4; s: single;\nbegin if s < 1 then x := 2*x else x := s; end.")),
          "!!ARBfp1.0\nTEMP x;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nTEMP temp2;\nTEMP temp3;\n"
-         "SLT temp0.w,s.w,{1,1,1,1}.w;\nSUB temp1,1,temp0.w;\nSUB "
+         "MOV x,{0,0,0,0};\nSLT temp0.w,s.w,{1,1,1,1}.w;\nSUB temp1,1,temp0.w;\nSUB "
          "temp2,{0.5,0.5,0.5,0.5},temp0.w;\n"
          "MUL temp3,{2,2,2,2}.w,x;\nCMP x,temp2,temp3,x;\nCMP x,-temp2,s.w,x;\nEND\n"},
         {"MaskedTargetUnderCondition",
          Unoptimized(Vertex("var x, e: vec4; s: single;\nbegin if s < 1 then x.xy := e else x.yz "
                             ":= x.yz + e; end.")),
-         "!!ARBvp1.0\nTEMP x;\nTEMP e;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nSLT "
+         "!!ARBvp1.0\nTEMP x;\nTEMP e;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nMOV x,{0,0,0,0};\nSLT "
          "temp0.w,s.w,{1,1,1,1}.w;\nSUB temp1,1,temp0.w;\nMUL x.xy,x,temp1;\nMAD "
          "x.xy,e,temp0.w,x;\nMAD x.yz,e,temp1,x;\nEND\n"},
         {"FragmentMaskedSelect",
          Unoptimized(Fragment("var x, e: vec4; s: single;\nbegin if s < 1 then x.xyz := e; end.")),
-         "!!ARBfp1.0\nTEMP x;\nTEMP e;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nTEMP temp2;\nSLT "
+         "!!ARBfp1.0\nTEMP x;\nTEMP e;\nTEMP s;\nTEMP temp0;\nTEMP temp1;\nTEMP temp2;\nMOV "
+         "x,{0,0,0,0};\nSLT "
          "temp0.w,s.w,{1,1,1,1}.w;\nSUB temp1,1,temp0.w;\nSUB temp2,{0.5,0.5,0.5,0.5},temp0.w;\n"
          "CMP x.xyz,temp2,e,x;\nEND\n"},
         {"Discard",
@@ -261,7 +263,7 @@ inline const std::vector<TOutputCase>& OutputCases() {
                               "s else x := t; end.")),
          "!!ARBfp1.0\nTEMP x;\nTEMP s;\nTEMP t;\nTEMP temp0;\nTEMP temp1;\nTEMP temp2;\nTEMP "
          "temp3;\nTEMP temp4;\nTEMP temp5;\nTEMP temp6;\n"
-         "SLT temp0.w,s.w,{1,1,1,1}.w;\nSUB temp1,1,temp0.w;\nSUB "
+         "MOV x,{0,0,0,0};\nSLT temp0.w,s.w,{1,1,1,1}.w;\nSUB temp1,1,temp0.w;\nSUB "
          "temp2,{0.5,0.5,0.5,0.5},temp0.w;\n"
          "SLT temp3.w,t.w,{1,1,1,1}.w;\nMIN temp5,temp0.w,temp3.w;\nSUB temp4,1,temp5;\nSUB "
          "temp6,{0.5,0.5,0.5,0.5},temp5;\n"

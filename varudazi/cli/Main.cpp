@@ -1,6 +1,6 @@
-// varudazi [-D SYMBOL]... [--params] [-o OUT] FILE
-// Compiles a varudazi shader file into ARB program text: the program (or, with --params, its
-// parameter list) on stdout or in OUT, hints and warnings on stderr. Exit status 0 on success,
+// varudazi [-D SYMBOL]... [--target NAME] [--params] [-o OUT] FILE
+// Compiles a varudazi shader file into ARB program text or GLSL: the program (or, with --params,
+// its parameter list) on stdout or in OUT, hints and warnings on stderr. Exit status 0 on success,
 // 1 for a compile error (its message on stderr), 2 for a file that cannot be read (larger than
 // 16 MB among others) or written.
 #include "varudazi/varudazi.h"
@@ -19,10 +19,13 @@
 namespace {
 
 const char* const Usage =
-    "usage: varudazi [-D SYMBOL]... [--params] [-o OUT] FILE\n"
-    "Compiles a varudazi shader into ARB vertex or fragment program text.\n"
-    "  -D SYMBOL  define a conditional symbol for $ifdef (may be repeated)\n"
-    "  --params   write the parameter list (\"NAME INDEX\" per line) instead of the program\n"
+    "usage: varudazi [-D SYMBOL]... [--target NAME] [--params] [-o OUT] FILE\n"
+    "Compiles a varudazi shader into ARB vertex or fragment program text or GLSL.\n"
+    "  -D SYMBOL      define a conditional symbol for $ifdef (may be repeated)\n"
+    "  --target NAME  arb (the default), glsl120, glsl330, essl100 or essl300\n"
+    "  --params       write the parameter list (\"NAME INDEX\" per line) instead of the\n"
+    "                 program; on a GLSL target \"uniform NAME BINDING SIZE\" and\n"
+    "                 \"attribute NAME BINDING LOCATION\" lines\n"
     "  -o OUT     write to OUT instead of standard output\n"
     "Hints and warnings go to standard error. Exit status: 0 compiled, 1 compile error,\n"
     "2 file not readable (or larger than 16 MB) or bad usage.\n";
@@ -70,6 +73,7 @@ bool ReadSource(const std::string& fileName, std::string& bytes, std::string& re
 int Run(int argc, char** argv) {
     std::vector<std::string> defines;
     bool params = false;
+    TShaderTarget target = TShaderTarget::Arb;
     std::string outName, fileName;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -80,6 +84,11 @@ int Run(int argc, char** argv) {
             defines.push_back(argv[++i]);
         } else if (arg.size() > 2 && arg.compare(0, 2, "-D") == 0) {
             defines.push_back(arg.substr(2));
+        } else if (arg == "--target" && i + 1 < argc) {
+            if (!FindTarget(argv[++i], target)) {
+                std::cerr << Usage;
+                return 2;
+            }
         } else if (arg == "--params") {
             params = true;
         } else if (arg == "-o" && i + 1 < argc) {
@@ -104,8 +113,10 @@ int Run(int argc, char** argv) {
     std::string output;
     TParamList paramList;
     TMessageList messages;
+    TInterfaceList interfaceList;
     try {
-        CompileShader(JoinLines(bytes), &paramList, &messages, &defines, output);
+        CompileShader(JoinLines(bytes), &paramList, &messages, &defines, output, target,
+                      &interfaceList);
     } catch (const ESyntaxError& error) {
         std::cerr << error.what() << "\n";
         return 1;
@@ -117,8 +128,12 @@ int Run(int argc, char** argv) {
     std::cerr << messageText;
     if (params) {
         std::ostringstream list;
-        for (const TParamEntry& entry : paramList)
-            list << entry.Name << " " << entry.Index << "\n";
+        if (target == TShaderTarget::Arb)
+            for (const TParamEntry& entry : paramList)
+                list << entry.Name << " " << entry.Index << "\n";
+        for (const TInterfaceEntry& entry : interfaceList)
+            list << (entry.Attribute ? "attribute " : "uniform ") << entry.SourceName << " "
+                 << entry.Binding << " " << entry.Size << "\n";
         output = list.str();
     }
     if (outName.empty()) {
