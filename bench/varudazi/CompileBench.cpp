@@ -1,9 +1,9 @@
 // Compile time of the shader compiler: each program of the example corpus, straight-line
-// programs of 100, 1,000 and 10,000 statements to show how the cost grows with program size, and
+// programs of 100, 1,000 and 10,000 statements to show how the cost grows with program size,
 // programs of 25,000 to 200,000 variable declarations, $define directives and predefined
-// symbols, whose cost must grow linearly (the compiler runs on a thread of its own, so these
-// measure the CPU time of the whole process), and the straight-line programs written for each
-// target (arb, glsl120, glsl330, essl100, essl300).
+// symbols, whose cost must grow linearly, and the straight-line programs written for each target
+// (arb, glsl120, glsl330, essl100, essl300). The compiler runs on a thread of its own, so every
+// figure is the CPU time of the whole process.
 #include "varudazi/varudazi.h"
 
 #include <algorithm>
@@ -42,6 +42,7 @@ const bool CorpusRegistered = [] {
         std::string source = ReadSource(path);
         benchmark::RegisterBenchmark(("Corpus/" + path.filename().string()).c_str(),
                                      [source](benchmark::State& state) { Compile(state, source); })
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMicrosecond);
     }
     return true;
@@ -77,7 +78,12 @@ void BM_StraightLine(benchmark::State& state) {
     Compile(state, StraightLine(int(state.range(0))));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_StraightLine)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StraightLine)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A vertex program that declares n variables (each on its own line, none used).
 std::string Declarations(int count) {
@@ -152,6 +158,7 @@ void BM_StraightLineTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_StraightLineTarget)
     ->ArgsProduct({{1000, 10000}, {0, 1, 2, 3, 4}})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
