@@ -102,8 +102,22 @@ void TGLForm::FormCreate() {
     gl::EndList();
 }
 
+GLuint TGLForm::LoadPassProgram(size_t pass, const std::string& source) const {
+    if (Glsl) return LoadCheckedShaderProgram(CompileVertexShader(source), pass == 0);
+    return LoadCheckedVertexProgram(CompileVertexProgram(source));
+}
+
+void TGLForm::DeletePassProgram(GLuint program) const {
+    if (Glsl)
+        gl::DeleteProgram(program);
+    else
+        gl::DeleteProgramsARB(1, &program);
+}
+
 void TGLForm::LoadVertexPrograms() {
-    if (!VertexProgramsOffered())
+    if (Glsl && !ShaderProgramsOffered())
+        throw std::runtime_error("kestrel --glsl needs OpenGL 2.0 shaders (ARB_shader_objects).");
+    if (!Glsl && !VertexProgramsOffered())
         throw std::runtime_error("kestrel needs the OpenGL extension ARB_vertex_program.");
     std::vector<std::filesystem::path> files;
     for (const char* name : ShaderNames)
@@ -114,9 +128,9 @@ void TGLForm::LoadVertexPrograms() {
     for (size_t i = 0; i < 2; ++i) {
         // A compile error ends start-up; a text the driver refuses is shown on the bottom line,
         // as while the program runs, and that pass draws nothing until the file is mended.
-        const std::string text = CompileVertexProgram(ReadShaderSource(ShaderFile(ShaderNames[i])));
+        const std::string source = ReadShaderSource(ShaderFile(ShaderNames[i]));
         try {
-            VertexPrograms[i] = LoadCheckedVertexProgram(text);
+            VertexPrograms[i] = LoadPassProgram(i, source);
         } catch (const EVertexProgramError& e) {
             ShowShaderError(i, e.what());
         }
@@ -127,9 +141,8 @@ void TGLForm::LoadVertexPrograms() {
 void TGLForm::ShaderTimerTimer() {
     for (size_t i : ShaderWatch.Changed()) {
         try {
-            const GLuint program = LoadCheckedVertexProgram(
-                CompileVertexProgram(ReadShaderSource(ShaderFile(ShaderNames[i]))));
-            gl::DeleteProgramsARB(1, &VertexPrograms[i]);
+            const GLuint program = LoadPassProgram(i, ReadShaderSource(ShaderFile(ShaderNames[i])));
+            if (VertexPrograms[i]) DeletePassProgram(VertexPrograms[i]);
             VertexPrograms[i] = program;
             ShowShaderError(i, "");
         } catch (const std::exception& e) {
@@ -212,6 +225,16 @@ void TGLForm::DrawPass1() {
     gl::Disable(GL_TEXTURE_2D);
     gl::Enable(GL_TEXTURE_1D);
     gl::BindTexture(GL_TEXTURE_1D, RampTexture);
+    if (Glsl) {
+        // A pass whose shader the driver refused draws nothing until the file is mended.
+        if (!VertexPrograms[0]) return;
+        gl::UseProgram(VertexPrograms[0]);
+        const GLfloat local[2][4] = {{0, 200, 0, 0}, {1, 1, 0.6f, 0}};
+        gl::Uniform4fv(gl::GetUniformLocation(VertexPrograms[0], "program_local"), 2, local[0]);
+        gl::CallList(TerrainList);
+        gl::UseProgram(0);
+        return;
+    }
     if (!VertexProgramsOffered()) return;
     gl::Enable(GL_VERTEX_PROGRAM_ARB);
     gl::BindProgramARB(GL_VERTEX_PROGRAM_ARB, VertexPrograms[0]);
@@ -222,14 +245,20 @@ void TGLForm::DrawPass1() {
 
 void TGLForm::DrawPass2() {
     gl::Disable(GL_TEXTURE_1D);
-    if (!VertexProgramsOffered()) return; // the outlines need the program
+    if (Glsl ? !VertexPrograms[1] : !VertexProgramsOffered()) return; // the outlines need it
     gl::Enable(GL_CULL_FACE);
     gl::CullFace(GL_FRONT);
     gl::LineWidth(4);
     gl::PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    gl::BindProgramARB(GL_VERTEX_PROGRAM_ARB, VertexPrograms[1]);
-    gl::Enable(GL_VERTEX_PROGRAM_ARB);
-    gl::CallList(TerrainList);
+    if (Glsl) {
+        gl::UseProgram(VertexPrograms[1]);
+        gl::CallList(TerrainList);
+        gl::UseProgram(0);
+    } else {
+        gl::BindProgramARB(GL_VERTEX_PROGRAM_ARB, VertexPrograms[1]);
+        gl::Enable(GL_VERTEX_PROGRAM_ARB);
+        gl::CallList(TerrainList);
+    }
     gl::PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 

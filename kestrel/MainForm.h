@@ -41,7 +41,8 @@ class TGLForm : public platform::TForm {
     int8_t MoveDirection = 0;               // +1 forward, -1 backward, 0 still
     uint16_t FrameCount = 0;                // frames since the last timer tick
     platform::TPoint LastMouse;             // screen position after the last mouse handling
-    GLuint VertexPrograms[2] = {0, 0};      // fill pass, outline pass
+    bool Glsl = false;                      // the passes as GLSL 1.20 shaders (--glsl)
+    GLuint VertexPrograms[2] = {0, 0};      // fill pass, outline pass (ARB or GLSL programs)
     TAll3DSMesh Model;
     GLuint TerrainList = 0, SkyList = 0;
     GLuint RampTexture = 0, SkyTexture = 0;
@@ -57,6 +58,9 @@ class TGLForm : public platform::TForm {
     std::string ShaderErrors[2]; // what is wrong with each shader file now, or empty
 
     void LoadVertexPrograms();
+    // Compiles a pass's source for the path chosen and hands it to the driver.
+    GLuint LoadPassProgram(size_t pass, const std::string& source) const;
+    void DeletePassProgram(GLuint program) const;
     void DrawPass1();
     void DrawPass2();
     // Sets (or with "" clears) the error of one shader file; the bottom line shows the first.

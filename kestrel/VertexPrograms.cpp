@@ -3,6 +3,8 @@
 #include "platform/System.h"
 #include "varudazi/varudazi.h"
 
+#include <algorithm>
+
 std::string ReadShaderSource(const std::string& fileName) {
     std::string text;
     for (const std::string& line : platform::ReadLines(fileName))
@@ -43,4 +45,100 @@ GLuint LoadCheckedVertexProgram(const std::string& text) {
     if (errorPosition >= 0) reason += " (at character " + std::to_string(errorPosition) + ")";
     gl::DeleteProgramsARB(1, &program);
     throw EVertexProgramError(reason);
+}
+
+bool ExtractGlslOption(std::vector<std::string>& arguments) {
+    const auto end = std::find(arguments.begin(), arguments.end(), "--");
+    const auto kept = std::remove(arguments.begin(), end, "--glsl");
+    const bool found = kept != end;
+    arguments.erase(kept, end);
+    return found;
+}
+
+bool ShaderProgramsOffered() {
+    return gl::CreateShader && gl::ShaderSource && gl::CompileShader && gl::GetShaderiv &&
+           gl::GetShaderInfoLog && gl::DeleteShader && gl::CreateProgram && gl::AttachShader &&
+           gl::LinkProgram && gl::GetProgramiv && gl::GetProgramInfoLog && gl::UseProgram &&
+           gl::DeleteProgram && gl::GetUniformLocation && gl::Uniform4fv;
+}
+
+std::string CompileVertexShader(const std::string& source) {
+    std::string output;
+    CompileShader(source, nullptr, nullptr, nullptr, output, TShaderTarget::Glsl120);
+    return output;
+}
+
+namespace {
+
+// What GL_MODULATE with the ramp bound to GL_TEXTURE_1D computes; s is divided by q as the
+// fixed-function lookup does.
+const char* const TexturedFragment =
+    "#version 120\n"
+    "uniform sampler1D ramp;\n"
+    "void main() {\n"
+    "    gl_FragColor = gl_Color * texture1DProj(ramp, gl_TexCoord[0]);\n"
+    "}\n";
+const char* const ColourFragment = "#version 120\n"
+                                   "void main() {\n"
+                                   "    gl_FragColor = gl_Color;\n"
+                                   "}\n";
+
+std::string ShaderLog(GLuint shader) {
+    GLint length = 0;
+    gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    gl::GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.resize(std::char_traits<char>::length(log.c_str()));
+    return log;
+}
+
+std::string ProgramLog(GLuint program) {
+    GLint length = 0;
+    gl::GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    gl::GetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.resize(std::char_traits<char>::length(log.c_str()));
+    return log;
+}
+
+// Compiles one stage; 0 and the driver's log when it is refused.
+GLuint CompileStage(GLenum stage, const std::string& text, std::string& log) {
+    const GLuint shader = gl::CreateShader(stage);
+    const GLchar* source = text.c_str();
+    const auto length = static_cast<GLint>(text.size());
+    gl::ShaderSource(shader, 1, &source, &length);
+    gl::CompileShader(shader);
+    GLint compiled = GL_FALSE;
+    gl::GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled) return shader;
+    log = ShaderLog(shader);
+    gl::DeleteShader(shader);
+    return 0;
+}
+
+} // namespace
+
+GLuint LoadCheckedShaderProgram(const std::string& vertexText, bool textured) {
+    std::string log;
+    const GLuint vertex = CompileStage(GL_VERTEX_SHADER, vertexText, log);
+    if (!vertex) throw EVertexProgramError(log.empty() ? "the driver refused the shader" : log);
+    const GLuint fragment =
+        CompileStage(GL_FRAGMENT_SHADER, textured ? TexturedFragment : ColourFragment, log);
+    if (!fragment) {
+        gl::DeleteShader(vertex);
+        throw EVertexProgramError(log.empty() ? "the driver refused the shader" : log);
+    }
+    const GLuint program = gl::CreateProgram();
+    gl::AttachShader(program, vertex);
+    gl::AttachShader(program, fragment);
+    gl::LinkProgram(program);
+    // The program keeps what it linked; the shaders go with it.
+    gl::DeleteShader(vertex);
+    gl::DeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    gl::GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked) return program;
+    log = ProgramLog(program);
+    gl::DeleteProgram(program);
+    throw EVertexProgramError(log.empty() ? "the driver could not link the shader" : log);
 }

@@ -1,6 +1,22 @@
 // kestrel: the cel-shaded terrain demo.
 #include "kestrel/MainForm.h"
+#include "kestrel/VertexPrograms.h"
+
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    return platform::RunProgram<TGLForm>(argc, argv);
+    const char* const* args = argv;
+    try {
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        TGLForm form;
+        form.Glsl = ExtractGlslOption(arguments);
+        std::vector<const char*> rest{argv[0]};
+        for (const std::string& argument : arguments)
+            rest.push_back(argument.c_str());
+        return platform::Run(static_cast<int>(rest.size()), rest.data(), form);
+    } catch (...) {
+        // Nothing leaves main: not even an exception from the form's constructor.
+        return platform::ReportFatalError(argc, args, std::current_exception());
+    }
 }
