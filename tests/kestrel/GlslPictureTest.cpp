@@ -28,10 +28,10 @@ class KestrelGlsl : public ::testing::Test {
 
     // Runs kestrel off-screen for three frames with the extra arguments; its screenshot.
     TPNG Shoot(const std::vector<std::string>& extra) {
-        const std::string shot = (fs::temp_directory_path() /
-                                  ("kestrel_glsl_" + std::to_string(::getpid()) + "_" +
-                                   std::to_string(Shots.size()) + ".png"))
-                                     .string();
+        const std::string shot =
+            (fs::temp_directory_path() / ("kestrel_glsl_" + std::to_string(::getpid()) + "_" +
+                                          std::to_string(Shots.size()) + ".png"))
+                .string();
         Shots.push_back(shot);
         std::vector<std::string> arguments = extra;
         for (const char* a : {"--offscreen", "--frames", "3", "--screenshot"})
@@ -72,7 +72,8 @@ TEST_F(KestrelGlsl, ShowsThePictureOfTheArbPath) {
 // compiler's message.
 TEST(KestrelGlslOption, CompilesThePassesForGlsl120) {
     const fs::path bin = BIRDS_BIN_DIR;
-    const fs::path folder = bin.parent_path() / "tests" / ("glsl_kestrel_" + std::to_string(::getpid()));
+    const fs::path folder =
+        bin.parent_path() / "tests" / ("glsl_kestrel_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "shader");
     std::error_code linked;
@@ -84,7 +85,8 @@ TEST(KestrelGlslOption, CompilesThePassesForGlsl120) {
         << "program Weighted; uses arb_vertex_program;\n"
            "begin result.position := vertex.weight; end.\n";
 
-    TChildProcess kestrel((folder / "kestrel").string(), {"--glsl", "--offscreen", "--frames", "1"});
+    TChildProcess kestrel((folder / "kestrel").string(),
+                          {"--glsl", "--offscreen", "--frames", "1"});
     const auto status = kestrel.Wait(120s);
     fs::remove_all(folder);
     ASSERT_TRUE(status) << "kestrel did not end";
