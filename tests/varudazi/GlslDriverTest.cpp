@@ -20,6 +20,10 @@ class TShaderContext {
     explicit TShaderContext(TContextKind kind) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        // The GL library stays loaded for the whole run: unloaded with each window, the driver
+        // would leave allocations that LeakSanitizer can no longer trace to it.
+        static const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+        if (!loaded) return;
         SDL_GL_ResetAttributes();
         if (kind == TContextKind::Core33) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
