@@ -11,10 +11,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> arguments(argv + 1, argv + argc);
         TGLForm form;
         form.Glsl = ExtractGlslOption(arguments);
-        std::vector<const char*> rest{argv[0]};
-        for (const std::string& argument : arguments)
-            rest.push_back(argument.c_str());
-        return platform::Run(static_cast<int>(rest.size()), rest.data(), form);
+        return platform::Run(argv[0], arguments, form);
     } catch (...) {
         // Nothing leaves main: not even an exception from the form's constructor.
         return platform::ReportFatalError(argc, args, std::current_exception());

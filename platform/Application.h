@@ -136,6 +136,9 @@ int Run(int argc, const char* const* argv, TForm& form);
 inline int Run(int argc, char** argv, TForm& form) {
     return Run(argc, const_cast<const char* const*>(argv), form);
 }
+// The same for a program that took its own options out of its arguments first: program is
+// argv[0], arguments what is left after it.
+int Run(const char* program, const std::vector<std::string>& arguments, TForm& form);
 
 // Writes "PROGRAM: TEXT" for an exception that would end the program; returns 1.
 int ReportFatalError(int argc, const char* const* argv, std::exception_ptr error);

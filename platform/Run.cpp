@@ -62,4 +62,11 @@ int Run(int argc, const char* const* argv, TForm& form) {
     }
 }
 
+int Run(const char* program, const std::vector<std::string>& arguments, TForm& form) {
+    std::vector<const char*> argv{program};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    return Run(static_cast<int>(argv.size()), argv.data(), form);
+}
+
 } // namespace platform

@@ -16,10 +16,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "plover: %s\n", e.what());
             return 2;
         }
-        std::vector<const char*> rest{argv[0]};
-        for (const std::string& argument : arguments)
-            rest.push_back(argument.c_str());
-        return platform::Run(static_cast<int>(rest.size()), rest.data(), form);
+        return platform::Run(argv[0], arguments, form);
     } catch (...) {
         // Nothing leaves main: not even an exception from the form's constructor.
         return platform::ReportFatalError(argc, args, std::current_exception());

@@ -278,20 +278,25 @@ TEST_F(WrenForm, MissingHeightmapIsReportedAndOnlyTheClearColourIsDrawn) {
                 << x << "," << y;
 }
 
+// Runs a shell command; its wait status, and what it wrote in output.
+int RunShell(const std::string& command, std::string& output) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    return ::pclose(pipe);
+}
+
 // The driver is told to hide the extension; that is read once per process, so the program runs
 // on its own.
 TEST(WrenProgram, EndsWithAMessageWhenBufferObjectsAreMissing) {
     const std::string command = "MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_buffer_object " +
                                 (fs::path(WREN_BIN_DIR) / "wren").string() +
                                 " --offscreen --frames 50 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int status = ::pclose(pipe);
+    const int status = RunShell(command, output);
     // The message and nothing from drawing (the driver may add a warning of its own).
     EXPECT_EQ(output.substr(0, output.find('\n') + 1),
               "Error: GL_ARB_VERTEX_BUFFER_OBJECT not supported!\n");
@@ -315,14 +320,8 @@ TEST(WrenProgram, ScreenshotPastTheFileSizeLimitKeepsTheOldFileAndEndsWithOne) {
     const std::string command = "ulimit -f 16 && MESA_SHADER_CACHE_DISABLE=true " +
                                 (fs::path(WREN_BIN_DIR) / "wren").string() +
                                 " --offscreen --frames 2 --screenshot " + shot.string() + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int status = ::pclose(pipe);
+    const int status = RunShell(command, output);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << output;
     EXPECT_NE(output.find("wren: cannot write " + shot.string() + ": File too large\n"),
               std::string::npos)
