@@ -131,7 +131,7 @@ TEST(GlslDriver, EveryGlslOutputCompilesAndLinksInTheContextOfItsVersion) {
                                       {TShaderTarget::Glsl330, TContextKind::Core33},
                                       {TShaderTarget::Essl100, TContextKind::Es30},
                                       {TShaderTarget::Essl300, TContextKind::Es30}};
-    std::vector<TNamedProgram> programs = TargetPrograms(20);
+    std::vector<TNamedProgram> programs = TargetPrograms(RandomProgramsOnGlslTargets(20));
     for (const TTargetContext& t : targets) {
         TShaderContext context(t.Kind);
         ASSERT_TRUE(context.Ready()) << TargetName(t.Target) << ": no context: " << SDL_GetError();

@@ -245,13 +245,13 @@ class SourceMeaning : public GLTest {
         }
     }
 
-    // 120 programs of the target; seeds whose values come too near a tie of a comparison are
-    // passed over for the next one.
+    // The random programs of the target; seeds whose values come too near a tie of a comparison
+    // are passed over for the next one.
     void CheckRandomPrograms(TProgramTarget target, bool glsl = false) {
         const char* targetName = target == TProgramTarget::Vertex ? "vertex " : "fragment ";
         int checked = 0;
-        // On the GLSL targets, whose programs take longer to link, the first 15 programs.
-        for (uint32_t seed = 1; checked < (glsl ? 15 : 120); ++seed) {
+        int count = glsl ? RandomProgramsOnGlslTargets(15) : RandomProgramsPerStage;
+        for (uint32_t seed = 1; checked < count; ++seed) {
             TEvaluatedProgram program;
             if (!EvaluatedProgram(target, seed, program)) continue;
             Check(targetName + std::to_string(seed), program, glsl);

@@ -27,6 +27,21 @@ inline std::string ReadText(const std::filesystem::path& path) {
     return bytes.str();
 }
 
+// The random programs of each stage that the source-meaning test runs.
+constexpr int RandomProgramsPerStage = 120;
+
+// How many of them a test of the GLSL targets takes: all of them, except in the sanitizer build,
+// where the compiler is built for debugging and the driver's own compiler allocates heavily under
+// checked allocation, so that every program on every target would take the better part of an
+// hour; that build takes the first `sanitizedSample`.
+constexpr int RandomProgramsOnGlslTargets([[maybe_unused]] int sanitizedSample) {
+#if defined(__SANITIZE_ADDRESS__)
+    return sanitizedSample;
+#else
+    return RandomProgramsPerStage;
+#endif
+}
+
 inline std::vector<TNamedProgram> TargetPrograms(int randomCount) {
     std::vector<TNamedProgram> programs;
     for (const char* folder : {"examples/shaders", "kestrel/shader"}) {

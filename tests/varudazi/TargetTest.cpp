@@ -173,7 +173,7 @@ TEST(Targets, EveryGlslOutputPassesGlslangValidator) {
     fs::path dir = fs::temp_directory_path() / "varudazi_glslang";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::vector<TNamedProgram> programs = TargetPrograms(40);
+    std::vector<TNamedProgram> programs = TargetPrograms(RandomProgramsOnGlslTargets(40));
     for (TShaderTarget target : GlslTargets) {
         std::string files;
         std::string refused;
