@@ -774,6 +774,14 @@ TEST(RunDeathTest, SignalEndsAProgramThatIsBusyLoading) {
     unsetenv("BIRDS_SIGNAL_STAMP");
 }
 
+// The arguments as a command line shows them.
+std::string Joined(const std::vector<const char*>& args) {
+    std::string line;
+    for (const char* a : args)
+        line += std::string(line.empty() ? "" : " ") + a;
+    return line;
+}
+
 // A program's own options reach its form through Run; a command line they refuse ends with
 // status 2 and the usage line that lists them; --help prints them and opens nothing.
 TEST(Run, DeclaredOptionsReachTheFormOrEndWithTheUsage) {
@@ -808,7 +816,7 @@ TEST(Run, DeclaredOptionsReachTheFormOrEndWithTheUsage) {
                                NumberOption("--level", "N", "start at level N", 0, 7, level)};
         std::vector<const char*> argv = {"tern"};
         argv.insert(argv.end(), c.Args.begin(), c.Args.end());
-        const std::string line = ::testing::PrintToString(c.Args);
+        const std::string line = Joined(c.Args);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         EXPECT_EQ(platform::Run(static_cast<int>(argv.size()), argv.data(), form), c.Status)

@@ -7,6 +7,14 @@
 using namespace platform;
 
 namespace {
+// The arguments as a command line shows them.
+std::string Joined(const std::vector<const char*>& args) {
+    std::string line;
+    for (const char* a : args)
+        line += std::string(line.empty() ? "" : " ") + a;
+    return line;
+}
+
 TOptions parse(std::vector<const char*> args) {
     args.insert(args.begin(), "program");
     return ParseOptions(static_cast<int>(args.size()), args.data());
@@ -98,7 +106,7 @@ TEST(ProgramOptions, AreParsedWithTheCommonOptions) {
     for (const Case& c : cases) {
         TDeclared declared;
         const TOptions o = parseDeclared(declared, c.Args);
-        const std::string line = ::testing::PrintToString(c.Args);
+        const std::string line = Joined(c.Args);
         EXPECT_EQ(declared.Glsl, c.Glsl) << line;
         EXPECT_EQ(declared.Level, c.Level) << line;
         EXPECT_EQ(o.Frames, c.Frames) << line;
@@ -124,7 +132,7 @@ TEST(ProgramOptions, BadValuesAndUnknownOptionsAreRefusedByName) {
         TDeclared declared;
         try {
             parseDeclared(declared, c.Args);
-            ADD_FAILURE() << ::testing::PrintToString(c.Args) << " was taken";
+            ADD_FAILURE() << Joined(c.Args) << " was taken";
         } catch (const EOptionError& e) {
             EXPECT_EQ(e.what(), c.Message);
         }
