@@ -86,8 +86,8 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormDestroy() {
-    if (Application().Options().Bench && Mesh)
-        Application().BenchFigures["triangles"] = static_cast<double>(Mesh->Triangles.size());
+    // For the --bench line: the triangles of the model shown at the end.
+    if (Mesh) Application().BenchFigures["triangles"] = static_cast<double>(Mesh->Triangles.size());
     DeactivateGLContext();
     if (RC) DestroyGLContext(RC);
     RC = nullptr;

@@ -247,10 +247,9 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
-    if (Application().Options().Bench) {
-        Application().BenchFigures["pn_level"] = TruformOn ? PNLevel : 0;
-        Application().BenchFigures["software_pn"] = HardwarePN ? 0 : 1;
-    }
+    // For the --bench line: the tessellation the frames were drawn with at the end.
+    Application().BenchFigures["pn_level"] = TruformOn ? PNLevel : 0;
+    Application().BenchFigures["software_pn"] = HardwarePN ? 0 : 1;
     if (!DC || !RC) return;
     DeactivateGLContext();
     DestroyGLContext(RC);
