@@ -122,7 +122,7 @@ void TForm1::DrawScene() {
     else
         gl::CallList(TerrainList);
     SwapBuffers(DC);
-    gl::Finish(); // an off-screen swap does not wait: the frame counts once it is rasterised
+    gl::Finish(); // an off-screen swap does not wait: the caption counts rasterised frames
     ++FrameCount;
     if (Application().Options().Bench) SwitchWayHalfway();
     DeactivateGLContext();
