@@ -54,6 +54,9 @@ void TForm1::FormCreate() {
         throw;
     }
     DeactivateGLContext();
+    // --bench times each way of drawing on its own.
+    Application().TimeBenchWays({"fps_vertex_array", "fps_display_list"},
+                                [this]() -> size_t { return DrawMode == 0 ? 0 : 1; });
     Started = true;
 }
 
@@ -119,29 +122,13 @@ void TForm1::DrawScene() {
     else
         gl::CallList(TerrainList);
     SwapBuffers(DC);
-    gl::Finish(); // an off-screen swap does not wait: the frame counts once it is rasterised
+    gl::Finish(); // an off-screen swap does not wait: the caption counts rasterised frames
     ++FrameCount;
-    if (Application().Options().Bench) CountBenchFrame();
+    if (Application().Options().Bench) SwitchWayHalfway();
     DeactivateGLContext();
 }
 
-void TForm1::CountBenchFrame() {
-    const uint64_t now = PerformanceCounter();
-    TWayTiming& way = Timing[DrawMode == 0 ? 0 : 1];
-    if (LastFrameEnd != 0 && LastDrawMode == DrawMode) {
-        ++way.Frames;
-        way.Ticks += now - LastFrameEnd;
-    }
-    LastFrameEnd = now;
-    LastDrawMode = DrawMode;
-    const double frequency = static_cast<double>(PerformanceFrequency());
-    auto fps = [frequency](const TWayTiming& t) {
-        return t.Ticks ? static_cast<double>(t.Frames) * frequency / static_cast<double>(t.Ticks)
-                       : 0.0;
-    };
-    Application().BenchFigures["fps_vertex_array"] = fps(Timing[0]);
-    Application().BenchFigures["fps_display_list"] = fps(Timing[1]);
-    // Half of a run of N frames in each way: the second half as after a key press.
+void TForm1::SwitchWayHalfway() {
     const int frames = Application().Options().Frames;
     if (frames > 1 && Application().FramesDrawn() == static_cast<uint64_t>(frames / 2))
         DrawMode = static_cast<uint8_t>(~DrawMode);

@@ -48,14 +48,7 @@ class TForm1 : public platform::TForm {
     std::string DataFolder;
     bool Started = false; // the create event went through; until then nothing is drawn
 
-    // --bench: frames and seconds per drawing way. A frame's time runs from the end of the
-    // frame before it; the first frame after a switch is not counted.
-    struct TWayTiming {
-        uint64_t Frames = 0;
-        uint64_t Ticks = 0;
-    };
-    TWayTiming Timing[2];
-    uint64_t LastFrameEnd = 0;
-    uint8_t LastDrawMode = 0;
-    void CountBenchFrame();
+    // A --bench run of N frames draws half of them each way: the second half as after a key
+    // press.
+    void SwitchWayHalfway();
 };

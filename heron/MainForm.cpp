@@ -6,7 +6,7 @@
 
 using namespace platform;
 
-TMainForm::TMainForm() {
+TMainForm::TMainForm(std::string dataFolder) : DataFolder(std::move(dataFolder)) {
     Caption = "Unreal Mesh Viewer";
     SetBounds(192, 110, 649, 543);
 
@@ -67,11 +67,16 @@ void TMainForm::FormCreate() {
 
     // "heron FILE.uc": the model opens as if it had been chosen in the dialog. A relative name
     // that is not found from the current folder is looked up beside the program, where the sample
-    // models lie ("heron models/Heron.uc" from anywhere).
-    if (!Application().Arguments().empty()) {
+    // models lie ("heron models/Heron.uc" from anywhere). Without a file named, the generated
+    // heron opens when it lies in the data folder.
+    const std::string defaultScript =
+        (std::filesystem::path(DataFolder) / "models" / "Heron.uc").string();
+    std::error_code error;
+    if (Application().Arguments().empty()) {
+        if (std::filesystem::is_regular_file(defaultScript, error)) OpenModel(defaultScript);
+    } else {
         std::string scriptFile = Application().Arguments().front();
         const std::filesystem::path besideProgram = ProgramFolder() + scriptFile;
-        std::error_code error;
         if (std::filesystem::path(scriptFile).is_relative() &&
             !std::filesystem::exists(scriptFile, error) &&
             std::filesystem::exists(besideProgram, error))
@@ -81,8 +86,8 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormDestroy() {
-    if (Application().Options().Bench && Mesh)
-        Application().BenchFigures["triangles"] = static_cast<double>(Mesh->Triangles.size());
+    // For the --bench line: the triangles of the model shown at the end.
+    if (Mesh) Application().BenchFigures["triangles"] = static_cast<double>(Mesh->Triangles.size());
     DeactivateGLContext();
     if (RC) DestroyGLContext(RC);
     RC = nullptr;

@@ -12,7 +12,9 @@
 
 class TMainForm : public platform::TForm {
   public:
-    TMainForm();
+    // DataFolder: the folder holding the generated model "models/Heron.uc", which opens when no
+    // file is named on the command line; the program's folder unless a test gives another.
+    explicit TMainForm(std::string DataFolder = platform::ProgramFolder());
 
     platform::TToolBar* ToolBar1;
     platform::TToolButton* ToolButton1; // opens a model
@@ -44,4 +46,7 @@ class TMainForm : public platform::TForm {
     // (Base_d.3d, Base_a.3d, Base.uc, Base.jpg) and rebuilds the sequence menu.
     void OpenModel(const std::string& scriptFile);
     void RebuildSequencePopup();
+
+  private:
+    std::string DataFolder;
 };

@@ -25,6 +25,8 @@ bool VertexProgramsOffered() {
 TGLForm::TGLForm(std::string dataFolder) : DataFolder(std::move(dataFolder)) {
     Caption = "kestrel";
     SetBounds(192, 110, 808, 634);
+    ProgramOptions.push_back(platform::FlagOption(
+        "--glsl", "draw both passes with the shaders compiled for glsl120 (OpenGL 2.0)", Glsl));
     ApplicationEvents = Add<platform::TApplicationEvents>();
     ApplicationEvents->OnIdle = [this](bool& Done) { ApplicationEventsIdle(Done); };
     FPSTimer = Add<platform::TTimer>();

@@ -47,14 +47,6 @@ GLuint LoadCheckedVertexProgram(const std::string& text) {
     throw EVertexProgramError(reason);
 }
 
-bool ExtractGlslOption(std::vector<std::string>& arguments) {
-    const auto end = std::find(arguments.begin(), arguments.end(), "--");
-    const auto kept = std::remove(arguments.begin(), end, "--glsl");
-    const bool found = kept != end;
-    arguments.erase(kept, end);
-    return found;
-}
-
 bool ShaderProgramsOffered() {
     return gl::CreateShader && gl::ShaderSource && gl::CompileShader && gl::GetShaderiv &&
            gl::GetShaderInfoLog && gl::DeleteShader && gl::CreateProgram && gl::AttachShader &&

@@ -32,9 +32,6 @@ GLuint LoadVertexProgram(const std::string& text);
 // EVertexProgramError (with the driver's message) and leaves no program behind.
 GLuint LoadCheckedVertexProgram(const std::string& text);
 
-// Removes every "--glsl" before a "--" from the arguments; true when there was one.
-bool ExtractGlslOption(std::vector<std::string>& arguments);
-
 // The OpenGL 2.0 shader entry points the --glsl path calls.
 bool ShaderProgramsOffered();
 

@@ -15,6 +15,7 @@
 #include "render/MessageBoxHook.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -99,8 +100,37 @@ void Guarded(const std::function<void()>& f) {
     }
 }
 
+void TApplication::TimeBenchWays(std::vector<std::string> names, std::function<size_t()> current) {
+    BenchWays.clear();
+    for (std::string& name : names)
+        BenchWays.push_back({std::move(name)});
+    CurrentBenchWay = std::move(current);
+    LastFrameEnd = 0;
+}
+
+void TApplication::TimeBenchFrame() {
+    if (!RunOptions.Bench || BenchWays.empty() || !CurrentBenchWay) return;
+    // The frame's time ends once it is rasterised.
+    FinishRendering();
+    const uint64_t now = PerformanceCounter();
+    const size_t way = std::min(CurrentBenchWay(), BenchWays.size() - 1);
+    if (LastFrameEnd != 0 && way == LastBenchWay) {
+        ++BenchWays[way].Frames;
+        BenchWays[way].Ticks += now - LastFrameEnd;
+    }
+    LastFrameEnd = now;
+    LastBenchWay = way;
+    const double frequency = static_cast<double>(PerformanceFrequency());
+    for (const TBenchWay& w : BenchWays)
+        BenchFigures[w.Name] =
+            w.Ticks ? static_cast<double>(w.Frames) * frequency / static_cast<double>(w.Ticks)
+                    : 0.0;
+}
+
 void TApplication::Start(TForm& f, const TOptions& o) {
     RunOptions = o;
+    BenchRates.clear();
+    TimeBenchWays({}, nullptr);
     TerminateRequested = false;
     StartupFailed = false;
     CurrentLoop.reset();
@@ -195,14 +225,18 @@ int TApplication::Finish() {
     f->DestroyHandle();
     if (RunOptions.Bench) {
         const uint64_t frames = FramesDrawn();
-        std::string line =
-            "{\"frames\":" + std::to_string(frames) + ",\"seconds\":" + NumberText(seconds) +
-            ",\"fps\":" + NumberText(seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
-        for (const auto& [key, value] : BenchFigures)
+        const double fps = seconds > 0 ? static_cast<double>(frames) / seconds : 0.0;
+        std::string line = "{\"frames\":" + std::to_string(frames) +
+                           ",\"seconds\":" + NumberText(seconds) + ",\"fps\":" + NumberText(fps);
+        std::map<std::string, double> figures = BenchFigures;
+        for (const auto& [key, perFrame] : BenchRates)
+            figures[key] = perFrame * fps;
+        for (const auto& [key, value] : figures)
             line += "," + JsonString(key) + ":" + NumberText(value);
         std::printf("%s}\n", line.c_str());
         std::fflush(stdout);
     }
+    TimeBenchWays({}, nullptr); // the ways' function belongs to the form
     return status;
 }
 

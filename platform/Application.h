@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,8 +61,19 @@ class TApplication {
     // program sets another before Run.
     std::string Title;
 
-    // Figures the program adds to the --bench line, e.g. BenchFigures["mtris_per_s"] = 11.2.
+    // --bench: the application times the frames (from the form being shown until the last frame
+    // is rasterised) and writes the line; the program only reports what it draws.
+    // Figures added to the line as they stand, e.g. BenchFigures["terrain_faces"] = 32768.
     std::map<std::string, double> BenchFigures;
+    // Work per frame: the line shows each multiplied by the frames per second, e.g.
+    // BenchRates["mtris_per_s"] = millions of triangles per frame. Cleared by Start.
+    std::map<std::string, double> BenchRates;
+    // For a program that draws its scene in more than one way: the figure names of the ways, and
+    // which of them (an index into names) the frame being shown was drawn in. Each way's frames
+    // are timed apart, each from the end of the frame before, once rasterised; a frame drawn
+    // just after a change of way is not counted. After every frame BenchFigures holds each way's
+    // frames per second under its name. Start forgets the ways.
+    void TimeBenchWays(std::vector<std::string> names, std::function<size_t()> current);
 
     const TOptions& Options() const { return RunOptions; }
     // The program's positional arguments.
@@ -118,36 +130,49 @@ class TApplication {
     // An exception left the create event (reported by the default error report).
     bool StartupFailed = false;
     uint64_t BenchStart = 0; // performance counter when the form was shown
+    // The ways timed apart (TimeBenchWays).
+    struct TBenchWay {
+        std::string Name;
+        uint64_t Frames = 0;
+        uint64_t Ticks = 0;
+    };
+    std::vector<TBenchWay> BenchWays;
+    std::function<size_t()> CurrentBenchWay;
+    size_t LastBenchWay = 0;
+    uint64_t LastFrameEnd = 0; // performance counter when the last timed frame was rasterised
+    friend class TMainLoop;
+    // A frame was shown: counts it for its way.
+    void TimeBenchFrame();
     std::unique_ptr<TMainLoop> CurrentLoop;
 };
 
 // The one application object of the process.
 TApplication& Application();
 
-// Parses the options, opens the form and runs the loop until the form closes; returns the exit
-// status: 0 after a normal close (also after --frames N), 1 when no display can be opened (one
-// line on stderr naming --offscreen) or the window cannot be made or the screenshot not written,
-// also 1 off-screen when an error left the create event (the program's start-up, or the model
-// named on its command line, failed with a message), 2 for a malformed command line, and
-// 128 + the signal after SIGTERM or SIGINT. A termination signal closes the form as the user
-// would; a program that does not get back to its loop within a second (busy loading) ends at
-// once. No exception leaves Run: one that escapes the loop is written to stderr, status 1.
+// Parses the options (the common ones and the form's ProgramOptions), opens the form and runs the
+// loop until the form closes; returns the exit status: 0 after a normal close (also after
+// --frames N, and after --help, which prints the help text and opens nothing), 1 when no display
+// can be opened (one line on stderr naming --offscreen) or the window cannot be made or the
+// screenshot not written, also 1 off-screen when an error left the create event (the program's
+// start-up, or the model named on its command line, failed with a message), 2 for a malformed
+// command line, and 128 + the signal after SIGTERM or SIGINT. A termination signal closes the form
+// as the user would; a program that does not get back to its loop within a second (busy loading)
+// ends at once. No exception leaves Run: one that escapes the loop is written to stderr, status 1.
 int Run(int argc, const char* const* argv, TForm& form);
 inline int Run(int argc, char** argv, TForm& form) {
     return Run(argc, const_cast<const char* const*>(argv), form);
 }
-// The same for a program that took its own options out of its arguments first: program is
-// argv[0], arguments what is left after it.
-int Run(const char* program, const std::vector<std::string>& arguments, TForm& form);
 
 // Writes "PROGRAM: TEXT" for an exception that would end the program; returns 1.
 int ReportFatalError(int argc, const char* const* argv, std::exception_ptr error);
 
-// A program's whole main(): constructs its main form and runs it. Nothing escapes, not even an
-// exception from the form's constructor.
-template <class TMainForm> int RunProgram(int argc, char** argv) {
+// A program's whole main(): constructs its main form and runs it, with title as the
+// application's Title when given. Nothing escapes, not even an exception from the form's
+// constructor.
+template <class TMainForm> int RunProgram(int argc, char** argv, const char* title = nullptr) {
     const char* const* args = const_cast<const char* const*>(argv);
     try {
+        if (title) Application().Title = title;
         TMainForm form;
         return Run(argc, args, form);
     } catch (...) {

@@ -16,6 +16,8 @@
 //     };
 #pragma once
 
+#include "platform/Options.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -248,6 +250,11 @@ class TForm : public TWinControl {
     void Close();
     // Close was called (or the user closed the window) since the window was made.
     bool CloseRequested() const { return Closing; }
+
+    // The program's own command-line options, declared in the constructor ("--glsl"): the
+    // command line is parsed once with them, the usage text and --help list them, and each one
+    // given hands its value to the form before the window is made.
+    std::vector<TProgramOption> ProgramOptions;
 
     std::function<void()> OnCreate;  // the window exists; the program opens its context here
     std::function<void()> OnDestroy; // the window still exists; the program releases its context

@@ -115,8 +115,9 @@ void TMainLoop::Present(bool clear) {
         SDL_GL_SwapWindow(window);
     }
     // The last frame of a --bench run counts once rasterised (the context may not be current
-    // any more when the run ends).
+    // any more when the run ends); so does each frame when the program's ways are timed apart.
     if (options.Bench && last) FinishRendering();
+    App.TimeBenchFrame();
     ++FrameCount;
     LastSwap = now;
     if (last) form.Close();

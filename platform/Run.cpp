@@ -1,5 +1,6 @@
-// A program's run from its command line: options, signals, start, loop, end and exit status; and
-// the last-resort report of an error that would end the program.
+// A program's run from its command line: options (the common ones and the form's own), signals,
+// start, loop, end and exit status; and the last-resort report of an error that would end the
+// program.
 #include "platform/Application.h"
 
 #include "platform/Forms.h"
@@ -16,14 +17,16 @@ int RunForm(int argc, const char* const* argv, TForm& form) {
     const std::string name = ProgramName(argc, argv);
     TOptions options;
     try {
-        options = ParseOptions(argc, argv);
+        options = ParseOptions(argc, argv, form.ProgramOptions);
     } catch (const EOptionError& e) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
-        std::fprintf(stderr,
-                     "usage: %s [--frames N] [--screenshot FILE.png] [--offscreen] [--bench] "
-                     "[ARGUMENTS...]\n",
-                     name.c_str());
+        std::fprintf(stderr, "%s\n", UsageText(name, form.ProgramOptions).c_str());
         return 2;
+    }
+    if (options.Help) {
+        std::fputs(HelpText(name, form.ProgramOptions).c_str(), stdout);
+        std::fflush(stdout);
+        return 0;
     }
     InstallSignalHandlers();
     try {
@@ -60,13 +63,6 @@ int Run(int argc, const char* const* argv, TForm& form) {
     } catch (...) {
         return ReportFatalError(argc, argv, std::current_exception());
     }
-}
-
-int Run(const char* program, const std::vector<std::string>& arguments, TForm& form) {
-    std::vector<const char*> argv{program};
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    return Run(static_cast<int>(argv.size()), argv.data(), form);
 }
 
 } // namespace platform

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -35,20 +34,21 @@ std::string ResolveArgument(const std::string& name) {
 
 } // namespace
 
+TProgramOption PNLevelOption(int& level) {
+    return NumberOption("--pn-level", "N",
+                        "start with tessellation off (0) or on at level N (1 to " +
+                            std::to_string(MaxSoftwarePNLevel) + ")",
+                        0, MaxSoftwarePNLevel, level);
+}
+
 int ExtractPNLevel(std::vector<std::string>& arguments) {
     int level = -1;
+    const TProgramOption option = PNLevelOption(level);
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--") break;
-        if (arguments[i] != "--pn-level") continue;
-        if (i + 1 >= arguments.size()) throw EOptionError("--pn-level needs a value");
-        const std::string& text = arguments[i + 1];
-        int value = -1;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size() || value < 0 ||
-            value > MaxSoftwarePNLevel)
-            throw EOptionError("--pn-level needs a whole number from 0 to " +
-                               std::to_string(MaxSoftwarePNLevel) + ", not \"" + text + "\"");
-        level = value;
+        if (arguments[i] != option.Name) continue;
+        if (i + 1 >= arguments.size()) throw EOptionError(option.Name + " needs a value");
+        option.Take(arguments[i + 1]);
         arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                         arguments.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         --i;
@@ -116,6 +116,7 @@ TForm1::TForm1() {
     SetBounds(0, 0, 789, 555);
     Position = TPosition::ScreenCenter;
     DepthBits = 32;
+    ProgramOptions.push_back(PNLevelOption(StartPNLevel));
 
     glPanel = Add<TPanel>();
     glPanel->SetBounds(0, 0, 640, 480);
@@ -246,10 +247,9 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
-    if (Application().Options().Bench) {
-        Application().BenchFigures["pn_level"] = TruformOn ? PNLevel : 0;
-        Application().BenchFigures["software_pn"] = HardwarePN ? 0 : 1;
-    }
+    // For the --bench line: the tessellation the frames were drawn with at the end.
+    Application().BenchFigures["pn_level"] = TruformOn ? PNLevel : 0;
+    Application().BenchFigures["software_pn"] = HardwarePN ? 0 : 1;
     if (!DC || !RC) return;
     DeactivateGLContext();
     DestroyGLContext(RC);

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-// "--pn-level N" taken out of a command line: the level (0 to MaxSoftwarePNLevel), -1 when the
-// option is absent; the other arguments are left in order. A missing or bad value raises
-// platform::EOptionError.
+// The option "--pn-level N", storing the level (0 to MaxSoftwarePNLevel) in level.
+platform::TProgramOption PNLevelOption(int& level);
+
+// "--pn-level N" taken out of a list of arguments: the level, -1 when the option is absent; the
+// other arguments are left in order. A missing or bad value raises platform::EOptionError.
 int ExtractPNLevel(std::vector<std::string>& arguments);
 
 // A skin for a model file given without one: the .jpg, else the .tga, beside the model with its
@@ -48,7 +50,8 @@ class TForm1 : public platform::TForm {
     platform::TOpenDialog* OpenDialog2;
     platform::TOpenDialog* OpenDialog3;
 
-    // The level "--pn-level" asked for (-1: none); read at start-up.
+    // The level "--pn-level" asked for (-1: none); the form declares the option and reads the
+    // level at start-up.
     int StartPNLevel = -1;
     // The folder of the data files (animation lists, start model); the program's when empty.
     std::string DataFolder;

@@ -170,8 +170,6 @@ void TForm1::DrawFrame() {
     TexturePass();
     ScenePass();
     Overlay();
-    // A frame measured by --bench counts once it is rasterised, not when it is queued.
-    if (Application().Options().Bench) gl::Finish();
     SwapBuffers(DC);
     DeactivateGLContext();
     ++FrameCount;

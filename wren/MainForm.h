@@ -49,7 +49,6 @@ class TGLForm : public platform::TForm {
 
   private:
     std::string DataFolder;
-    uint64_t BenchStart = 0; // performance counter when drawing began, for --bench
 
     std::string DataFile(const std::string& name) const;
     void DrawFrame();

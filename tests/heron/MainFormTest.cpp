@@ -6,6 +6,7 @@
 #include "render/MessageBoxHook.h"
 
 #include <SDL.h>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -321,5 +322,56 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{2, true, false, true, false}, ModeCase{3, false, false, true, false},
                       ModeCase{4, false, true, false, false}, ModeCase{5, false, true, true, true}),
     [](const auto& p) { return "Mode" + std::to_string(p.param.Mode); });
+
+// Without a file named, the generated heron of the data folder opens; a file named on the command
+// line or chosen in the dialog opens instead, and without the generated one nothing opens and
+// nothing is reported.
+TEST(HeronDefaultModel, OpensWhenNoFileIsNamed) {
+    struct Case {
+        const char* Name;
+        bool Generated;                     // models/Heron.uc lies in the data folder
+        bool Named;                         // Other.uc is named on the command line
+        bool Chosen;                        // Other.uc is chosen in the dialog after start-up
+        std::vector<std::string> Sequences; // the menu then
+    };
+    const Case cases[] = {
+        {"no file named", true, false, false, {"Stand", "Run"}},
+        {"no generated model", false, false, false, {}},
+        {"a file named", true, true, false, {"Walk"}},
+        {"a file chosen", true, false, true, {"Walk"}},
+    };
+    TManualClock clock;
+    Application().SetClock(&clock);
+    for (const Case& c : cases) {
+        TTempFolder folder;
+        std::filesystem::create_directory(folder / "models");
+        if (c.Generated) WriteSquareModel(folder, "models/Heron");
+        WriteSquareModel(folder, "Other");
+        std::ofstream(folder / "Other.uc")
+            << "#exec MESH SEQUENCE MESH=Other SEQ=Walk STARTFRAME=0 NUMFRAMES=2\n";
+        TMessageBoxCapture boxes;
+        TMainForm form(folder.Path.string());
+        TOptions options;
+        options.Offscreen = true;
+        if (c.Named) options.Arguments = {folder / "Other.uc"};
+        Application().Start(form, options);
+        if (c.Chosen) {
+            SetOpenDialogHook([&](TOpenDialog& dialog) {
+                dialog.FileName = folder / "Other.uc";
+                return true;
+            });
+            form.ToolButton1Click();
+            SetOpenDialogHook(nullptr);
+        }
+        EXPECT_EQ(form.Mesh->SequenceNames, c.Sequences) << c.Name;
+        std::vector<std::string> menu;
+        for (const auto& item : form.SequencePopup->Items)
+            menu.push_back(item->Caption);
+        EXPECT_EQ(menu, c.Sequences) << c.Name;
+        EXPECT_TRUE(boxes.Boxes.empty()) << c.Name << ": " << boxes.Boxes[0].Text;
+        Application().Finish();
+    }
+    Application().SetClock(nullptr);
+}
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "render/OpenGL.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -282,6 +284,75 @@ TEST_F(LoopTest, FramesCloseTheFormAndTheScreenshotHasTheClientSize) {
     EXPECT_EQ(std::vector<int>(inPanel, inPanel + 3), (std::vector<int>{212, 208, 200}));
     const uint8_t* cleared = png.At(100, 60);
     EXPECT_EQ(std::vector<int>(cleared, cleared + 3), (std::vector<int>{255, 0, 0}));
+}
+
+// The value of "KEY": in a --bench line; NaN when it is missing.
+double BenchValue(const std::string& line, const std::string& key) {
+    const size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
+}
+
+// The application assembles the --bench line from what the program reports: a rate per frame
+// is multiplied by the frames per second, and ways of drawing are timed apart, the first frame
+// after a change of way not counted.
+TEST_F(LoopTest, BenchLineHoldsRatesAndWaysTimedApart) {
+    struct Case {
+        std::vector<size_t> Ways; // the way of each frame
+        bool FirstCounted, SecondCounted;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0, 1}, true, false},
+        {{0, 1, 1, 1, 1, 1}, false, true},
+        {{0, 0, 0, 1, 1, 1}, true, true},
+        {{0, 1, 0, 1, 0, 1}, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string ways = ::testing::PrintToString(c.Ways);
+        TTestForm f;
+        f.draw = true;
+        TOptions options;
+        options.Frames = static_cast<int>(c.Ways.size());
+        options.Bench = true;
+        start(f, options);
+        size_t frame = 0;
+        Application().TimeBenchWays({"fps_first", "fps_second"},
+                                    [&] { return c.Ways[std::min(frame, c.Ways.size() - 1)]; });
+        Application().BenchRates["mwork_per_s"] = 2.5;
+        f.Idle->OnIdle = [&](bool& Done) {
+            gl::Clear(GL_COLOR_BUFFER_BIT);
+            SwapBuffers(f.DC);
+            ++frame;
+            Done = false;
+        };
+        while (Application().Running())
+            step();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Application().Finish(), 0);
+        const std::string line = testing::internal::GetCapturedStdout();
+        Application().BenchFigures.clear();
+        EXPECT_EQ(BenchValue(line, "frames"), static_cast<double>(c.Ways.size())) << line;
+        const double fps = BenchValue(line, "fps");
+        EXPECT_GT(fps, 0) << line;
+        EXPECT_EQ(BenchValue(line, "mwork_per_s"), 2.5 * fps) << line;
+        EXPECT_EQ(BenchValue(line, "fps_first") > 0, c.FirstCounted) << ways << " " << line;
+        EXPECT_EQ(BenchValue(line, "fps_second") > 0, c.SecondCounted) << ways << " " << line;
+        EXPECT_EQ(BenchValue(line, "fps_second") == 0, !c.SecondCounted) << ways << " " << line;
+    }
+    // The next run reports nothing it did not report itself.
+    TTestForm f;
+    f.draw = true;
+    TOptions options;
+    options.Frames = 2;
+    options.Bench = true;
+    start(f, options);
+    while (Application().Running())
+        step();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Application().Finish(), 0);
+    const std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(line.find("work"), std::string::npos) << line;
+    EXPECT_EQ(line.find("fps_first"), std::string::npos) << line;
 }
 
 TEST_F(LoopTest, ScreenshotWithoutAnyFrameFails) {
@@ -701,6 +772,67 @@ TEST(RunDeathTest, SignalEndsAProgramThatIsBusyLoading) {
     }
     fs::remove(stamp);
     unsetenv("BIRDS_SIGNAL_STAMP");
+}
+
+// The arguments as a command line shows them.
+std::string Joined(const std::vector<const char*>& args) {
+    std::string line;
+    for (const char* a : args)
+        line += std::string(line.empty() ? "" : " ") + a;
+    return line;
+}
+
+// A program's own options reach its form through Run; a command line they refuse ends with
+// status 2 and the usage line that lists them; --help prints them and opens nothing.
+TEST(Run, DeclaredOptionsReachTheFormOrEndWithTheUsage) {
+    const std::string usage = "usage: tern [--frames N] [--screenshot FILE.png] [--offscreen] "
+                              "[--bench] [--glsl] [--level N] [ARGUMENTS...]\n";
+    struct Case {
+        std::vector<const char*> Args;
+        int Status;
+        bool Glsl;
+        int Level;
+        std::string Err;
+        bool Shown; // the form's window was made
+    };
+    const Case cases[] = {
+        {{"--offscreen", "--frames", "1", "--glsl", "--level", "3"}, 0, true, 3, "", true},
+        {{"--offscreen", "--frames", "1"}, 0, false, -1, "", true},
+        {{"--level", "9"},
+         2,
+         false,
+         -1,
+         "tern: --level needs a whole number from 0 to 7, not \"9\"\n" + usage,
+         false},
+        {{"--glsl", "--vulkan"}, 2, true, -1, "tern: unknown option --vulkan\n" + usage, false},
+        {{"--help", "--offscreen"}, 0, false, -1, "", false},
+    };
+    for (const Case& c : cases) {
+        TTestForm form;
+        form.draw = true;
+        bool glsl = false;
+        int level = -1;
+        form.ProgramOptions = {FlagOption("--glsl", "draw with shaders", glsl),
+                               NumberOption("--level", "N", "start at level N", 0, 7, level)};
+        std::vector<const char*> argv = {"tern"};
+        argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+        const std::string line = Joined(c.Args);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(platform::Run(static_cast<int>(argv.size()), argv.data(), form), c.Status)
+            << line;
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(glsl, c.Glsl) << line;
+        EXPECT_EQ(level, c.Level) << line;
+        EXPECT_EQ(err, c.Err) << line;
+        EXPECT_EQ(!form.take("destroy").empty(), c.Shown) << line;
+        const bool help = c.Args[0] == std::string("--help");
+        EXPECT_EQ(out, help ? HelpText("tern", form.ProgramOptions) : "") << line;
+        if (help) {
+            EXPECT_NE(out.find("\n  --level N "), std::string::npos) << out;
+        }
+    }
 }
 
 // The form is built inside the guard too: nothing leaves main().

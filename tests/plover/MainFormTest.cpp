@@ -316,6 +316,38 @@ TEST(PloverOptions, PNLevelIsTakenOutOfTheArguments) {
         EXPECT_THROW(ExtractPNLevel(bad), EOptionError);
 }
 
+// The form declares --pn-level: the platform's one parse hands the level to it, refuses a bad
+// one and lists the option in the usage text.
+TEST(PloverOptions, TheFormDeclaresThePNLevel) {
+    struct Case {
+        std::vector<const char*> Args;
+        int Level; // -2: refused
+    };
+    const Case cases[] = {
+        {{"plover"}, -1},
+        {{"plover", "--pn-level", "4", "a.md2"}, 4},
+        {{"plover", "a.md2", "--pn-level", "0"}, 0},
+        {{"plover", "--pn-level", "8"}, -2},
+        {{"plover", "--pn-level"}, -2},
+    };
+    for (const Case& c : cases) {
+        TForm1 form;
+        const int argc = static_cast<int>(c.Args.size());
+        std::string line;
+        for (const char* arg : c.Args)
+            line += std::string(arg) + " ";
+        if (c.Level == -2) {
+            EXPECT_THROW(ParseOptions(argc, c.Args.data(), form.ProgramOptions), EOptionError)
+                << line;
+            continue;
+        }
+        ParseOptions(argc, c.Args.data(), form.ProgramOptions);
+        EXPECT_EQ(form.StartPNLevel, c.Level) << line;
+    }
+    TForm1 form;
+    EXPECT_NE(UsageText("plover", form.ProgramOptions).find(" [--pn-level N] "), std::string::npos);
+}
+
 TEST(PloverOptions, ASkinIsFoundBesideTheModel) {
     TTempFolder folder;
     folder.WriteText("model.md2", "");
