@@ -225,7 +225,7 @@ void TOverlay::EndFrame() {
     ProgramState.reset();
     // What the frame drew goes to the driver now, as a switch to the overlay's own context or a
     // swap on a window does.
-    gl::Flush();
+    SubmitOverlayFrame(Borrowed.Info);
 }
 
 std::vector<std::function<void()>> TOverlay::TakeQueued() {

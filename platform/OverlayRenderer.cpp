@@ -415,7 +415,22 @@ TOverlayContextInfo ReadOverlayContextInfo() {
     if (atLeast(1, 4) || HasGLExtension("GL_ARB_imaging"))
         info.BlendEquation =
             reinterpret_cast<void (*)(unsigned)>(SDL_GL_GetProcAddress("glBlendEquation"));
+    if (atLeast(3, 2) || HasGLExtension("GL_ARB_sync")) {
+        info.FenceSync =
+            reinterpret_cast<void* (*)(unsigned, unsigned)>(SDL_GL_GetProcAddress("glFenceSync"));
+        info.DeleteSync = reinterpret_cast<void (*)(void*)>(SDL_GL_GetProcAddress("glDeleteSync"));
+    }
     return info;
+}
+
+void SubmitOverlayFrame(const TOverlayContextInfo& info) {
+    if (info.FenceSync && info.DeleteSync) {
+        if (void* fence = info.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) {
+            info.DeleteSync(fence);
+            return;
+        }
+    }
+    if (gl::Flush) gl::Flush();
 }
 
 TBorrowedState::TBorrowedState(const TOverlayContextInfo& info) : Info(info) {

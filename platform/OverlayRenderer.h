@@ -75,7 +75,14 @@ struct TOverlayContextInfo {
     bool Shaders = false, Buffers = false, PixelBuffers = false, Framebuffers = false;
     bool ReadFramebuffer = false;
     void (*BlendEquation)(unsigned mode) = nullptr;
+    // Fences (ARB_sync): made and deleted at once, they hand what was drawn to the driver
+    // without waiting for it.
+    void* (*FenceSync)(unsigned condition, unsigned flags) = nullptr;
+    void (*DeleteSync)(void* sync) = nullptr;
 };
+// Hands what the context drew so far to the driver; unlike glFlush on a single-buffered
+// surface, does not wait until it is drawn when fences allow.
+void SubmitOverlayFrame(const TOverlayContextInfo& info);
 TOverlayContextInfo ReadOverlayContextInfo();
 
 // The overlay drawing in a context of the program's: every piece of GL state its drawing, its
