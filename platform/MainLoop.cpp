@@ -100,7 +100,7 @@ void TMainLoop::Present(bool clear) {
     if ((drawControls || shoot) && overlay && overlay->Usable()) {
         SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
         SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-        if (overlay->MakeCurrent()) {
+        if (overlay->BeginFrame()) {
             const double seconds = overlay->Tick(now);
             if (drawControls) overlay->Draw(form, seconds, clear);
             if (shoot) {
@@ -108,6 +108,7 @@ void TMainLoop::Present(bool clear) {
                 Shot.Height = form.ClientHeight();
                 Shot.Pixels = ReadBackBuffer(Shot.Width, Shot.Height);
             }
+            overlay->EndFrame();
         }
         SDL_GL_SwapWindow(window);
         SDL_GL_MakeCurrent(previousWindow, previousContext);

@@ -58,6 +58,7 @@ TOverlay::TOverlay(SDL_Window* window) : Window(window) {
         if (Context) {
             // Rendering goes to the back buffer the program's context draws into.
             gl::DrawBuffer(GL_BACK);
+            Own.Context = Context;
         }
         GuiContext = ImGui::CreateContext();
         ImGui::SetCurrentContext(GuiContext);
@@ -106,25 +107,36 @@ TOverlay::TOverlay(SDL_Window* window) : Window(window) {
         style.Colors[ImGuiCol_HeaderActive] = rgb(153, 201, 239);
         style.Colors[ImGuiCol_PopupBg] = rgb(242, 242, 242);
         style.Colors[ImGuiCol_WindowBg] = rgb(240, 240, 240);
-        if (Context) {
-            unsigned char* pixels = nullptr;
-            int width = 0, height = 0;
-            io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-            FontTexture = CreateOverlayTexture(width, height, pixels);
-            io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(FontTexture)));
-        }
+        // The font atlas is built once; each context the overlay draws in gets its texture.
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     }
 }
 
+void TOverlay::Release(TResources& resources) {
+    for (auto& [owner, texture] : resources.Textures)
+        DeleteOverlayTexture(texture.Name);
+    DeleteOverlayTexture(resources.FontTexture);
+    resources.Cache.Release();
+    Forget(resources);
+}
+
+void TOverlay::Forget(TResources& resources) {
+    resources.Textures.clear();
+    resources.FontTexture = 0;
+    resources.Cache.Forget();
+    resources.Context = nullptr;
+    ++TextureGeneration;
+}
+
 TOverlay::~TOverlay() {
+    EndFrame();
+    // The program's context is still current while its window is: the textures go now.
+    if (Borrowed.Context && SDL_GL_GetCurrentContext() == Borrowed.Context) Release(Borrowed);
     if (Context) {
         TKeepCurrent keep;
-        if (SDL_GL_MakeCurrent(Window, Context) == 0) {
-            for (auto& [owner, texture] : Textures)
-                DeleteOverlayTexture(texture.Name);
-            DeleteOverlayTexture(FontTexture);
-            Cache.Release();
-        }
+        if (SDL_GL_MakeCurrent(Window, Context) == 0) Release(Own);
     }
     if (Context) {
         if (SDL_GL_GetCurrentContext() == Context) SDL_GL_MakeCurrent(Window, nullptr);
@@ -182,8 +194,38 @@ double TOverlay::Tick(uint64_t now) {
     return seconds;
 }
 
-bool TOverlay::MakeCurrent() {
-    return Context && SDL_GL_MakeCurrent(Window, Context) == 0;
+bool TOverlay::BeginFrame() {
+    EndFrame();
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (current && current != Context && SDL_GL_GetCurrentWindow() == Window) {
+        // A context made where an earlier one was deleted may come at the same address; the
+        // font texture tells them apart.
+        if (current != Borrowed.Context ||
+            (Borrowed.FontTexture && !gl::IsTexture(Borrowed.FontTexture))) {
+            Forget(Borrowed);
+            Borrowed.Context = current;
+            Borrowed.Info = ReadOverlayContextInfo();
+        }
+        ProgramState = std::make_unique<TBorrowedState>(Borrowed.Info);
+        if (ProgramState->Saved()) {
+            if (Target != &Borrowed) ++TextureGeneration;
+            Target = &Borrowed;
+            return true;
+        }
+        ProgramState.reset();
+    }
+    if (!Context || SDL_GL_MakeCurrent(Window, Context) != 0) return false;
+    if (Target != &Own) ++TextureGeneration;
+    Target = &Own;
+    return true;
+}
+
+void TOverlay::EndFrame() {
+    if (!ProgramState) return;
+    ProgramState.reset();
+    // What the frame drew goes to the driver now, as a switch to the overlay's own context or a
+    // swap on a window does.
+    SubmitOverlayFrame(Borrowed.Info);
 }
 
 std::vector<std::function<void()>> TOverlay::TakeQueued() {
@@ -193,7 +235,7 @@ std::vector<std::function<void()>> TOverlay::TakeQueued() {
 }
 
 void* TOverlay::Texture(const void* owner, uint64_t version, const TPicture& picture) {
-    TTexture& texture = Textures[owner];
+    TTexture& texture = Target->Textures[owner];
     if (!texture.Name || texture.Version != version) {
         DeleteOverlayTexture(texture.Name);
         ++TextureGeneration;
@@ -240,7 +282,15 @@ void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
     io.DeltaTime = static_cast<float>(std::max(deltaSeconds, 0.001));
     for (int i = 0; i < 3; ++i)
         io.MouseDown[i] = ButtonDown[i] || ButtonPressed[i];
-    for (auto& [owner, texture] : Textures)
+    if (!Target->FontTexture) {
+        unsigned char* pixels = nullptr;
+        int atlasWidth = 0, atlasHeight = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &atlasWidth, &atlasHeight);
+        Target->FontTexture = CreateOverlayTexture(atlasWidth, atlasHeight, pixels);
+        ++TextureGeneration;
+    }
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(Target->FontTexture)));
+    for (auto& [owner, texture] : Target->Textures)
         texture.Used = false;
 
     ImGui::NewFrame();
@@ -272,7 +322,7 @@ void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
         LastKey = std::move(key);
         Checked = Kept = false;
     } else if (Kept) {
-        Cache.Show(width, height);
+        Target->Cache.Show(width, height);
         RenderOverlayDrawData(&drawData, &Outside);
     } else {
         RenderOverlayDrawData(&drawData);
@@ -281,18 +331,18 @@ void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
             const ImVec2 white = io.Fonts->TexUvWhitePixel;
             TOverlayCover cover;
             Kept = OpaqueCover(drawData, io.Fonts->TexID, white.x, white.y, cover) &&
-                   Cache.Capture(width, height, std::move(cover.Rects));
+                   Target->Cache.Capture(width, height, std::move(cover.Rects));
             Outside = std::move(cover.Outside);
             Checked = true;
         }
     }
-    for (auto it = Textures.begin(); it != Textures.end();) {
+    for (auto it = Target->Textures.begin(); it != Target->Textures.end();) {
         if (it->second.Used) {
             ++it;
         } else {
             DeleteOverlayTexture(it->second.Name);
             ++TextureGeneration;
-            it = Textures.erase(it);
+            it = Target->Textures.erase(it);
         }
     }
     Drawing = nullptr;

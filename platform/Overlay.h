@@ -1,6 +1,8 @@
-// The controls overlay: a Dear ImGui context and a GL context of the layer's own on the form's
-// window. The controls are drawn over the program's frame with this context, so the program's GL
-// state (bound programs, textures, lighting, matrices, viewport, buffers) is never touched.
+// The controls overlay: a Dear ImGui context drawn over the program's frame. It draws in the
+// program's context when that is current on the form's window, with every piece of GL state its
+// drawing touches saved before and put back after (bound programs, textures, lighting, matrices,
+// viewport, buffers), so that a frame costs no switch between contexts; otherwise, and when the
+// program's state cannot be saved, in a GL context of the layer's own on the window.
 // Input reaches the overlay from the loop, which decides what the form gets and what the
 // controls get.
 #pragma once
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 struct ImGuiContext;
@@ -30,6 +33,8 @@ class TOverlay {
 
     // False when no GL context could be made for it (nothing is drawn then).
     bool Usable() const { return Context != nullptr; }
+    // The overlay is drawing in the program's context now.
+    bool Borrowing() const { return Target == &Borrowed; }
     // The overlay that is drawing now, for the controls' Draw.
     static TOverlay* Current() { return Drawing; }
 
@@ -48,13 +53,17 @@ class TOverlay {
     // Something to draw: visible controls, an open menu or a dialog.
     bool HasContent(const TForm& form) const;
 
-    // Makes the overlay's context current on the window (the caller restores the previous one).
-    bool MakeCurrent();
+    // Chooses the context a frame of the overlay draws with: the program's when it is current on
+    // the window (its state is set aside until EndFrame), else the overlay's own, made current
+    // (the caller restores the previous one). False when there is none.
+    bool BeginFrame();
+    // Puts the program's state back after a frame drawn in its context.
+    void EndFrame();
     // The time of the frame being shown (ms on the application's clock); returns the seconds
     // since the previous one, by which the controls' timing (hints, double clicks) advances.
     double Tick(uint64_t now);
-    // Draws the controls over the back buffer, with the overlay's context current; clear paints
-    // the form's colour first.
+    // Draws the controls over the back buffer, between BeginFrame and EndFrame; clear paints the
+    // form's colour first.
     void Draw(TForm& form, double deltaSeconds, bool clear);
 
     // For controls while drawing: a click to deliver after the frame, and picture textures.
@@ -67,23 +76,40 @@ class TOverlay {
 
   private:
     void DrawPopups(TWinControl& control);
+    struct TResources;
+    // Deletes the objects (their context current) / forgets them (their context may be gone).
+    void Release(TResources& resources);
+    void Forget(TResources& resources);
     SDL_Window* Window;
-    SDL_GLContext Context = nullptr;
+    SDL_GLContext Context = nullptr; // the overlay's own
     ImGuiContext* GuiContext = nullptr;
-    unsigned FontTexture = 0;
     struct TTexture {
         unsigned Name = 0;
         uint64_t Version = 0;
         bool Used = false;
     };
-    std::map<const void*, TTexture> Textures;
-    uint64_t TextureGeneration = 0; // changes whenever a picture texture is made or deleted
+    // The GL objects the overlay keeps in one context.
+    struct TResources {
+        SDL_GLContext Context = nullptr;
+        TOverlayContextInfo Info;
+        unsigned FontTexture = 0;
+        std::map<const void*, TTexture> Textures;
+        TOverlayCache Cache;
+    };
+    // Those in the overlay's own context, and those in the program's context it last drew in.
+    // The latter are forgotten, not deleted, when the overlay moves to another context: the one
+    // they lie in may be gone, and they go with it.
+    TResources Own, Borrowed;
+    TResources* Target = nullptr; // those of the frame being drawn
+    std::unique_ptr<TBorrowedState> ProgramState;
+    // Changes whenever a texture the draw data may use is made or deleted, or the context drawn
+    // in changes.
+    uint64_t TextureGeneration = 0;
     // Controls that stay the same from frame to frame are shown from the cache: the second frame
     // whose draw data has the key of the last one is Checked, and its pixels Kept when they do
     // not depend on the program's frame below; later frames alike show the kept pixels.
     std::vector<uint8_t> LastKey;
     bool Checked = false, Kept = false;
-    TOverlayCache Cache;
     std::vector<TOverlayPiece> Outside; // drawn again over the kept pixels
     std::vector<std::function<void()>> Queued;
     // Buttons pressed since the last frame: a press and release between two frames still counts.

@@ -3,9 +3,11 @@
 
 #include "render/OpenGL.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <imgui.h>
 
 namespace platform {
@@ -365,8 +367,201 @@ void TOverlayCache::Show(int width, int height) const {
 
 void TOverlayCache::Release() {
     DeleteOverlayTexture(Texture);
+    Forget();
+}
+
+void TOverlayCache::Forget() {
     Texture = 0;
     TextureWidth = TextureHeight = 0;
+}
+
+TOverlayContextInfo ReadOverlayContextInfo() {
+    TOverlayContextInfo info;
+    if (!gl::GetString || !gl::GetIntegerv) return info;
+    int major = 1, minor = 0;
+    if (const auto* version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION)))
+        std::sscanf(version, "%d.%d", &major, &minor);
+    const auto atLeast = [&](int wantMajor, int wantMinor) {
+        return major > wantMajor || (major == wantMajor && minor >= wantMinor);
+    };
+    GLboolean doubleBuffered = GL_FALSE;
+    gl::GetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    info.DoubleBuffered = doubleBuffered == GL_TRUE;
+    gl::GetIntegerv(GL_MAX_CLIP_PLANES, &info.ClipPlanes);
+    if (gl::ActiveTextureARB && gl::ClientActiveTextureARB) {
+        gl::GetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &info.TextureUnits);
+        info.TextureUnits = std::max(info.TextureUnits, 1);
+    }
+    info.Texture3D = atLeast(1, 2) || HasGLExtension("GL_EXT_texture3D");
+    info.CubeMap = atLeast(1, 3) || HasGLExtension("GL_ARB_texture_cube_map");
+    info.Rectangle = HasGLExtension("GL_ARB_texture_rectangle") ||
+                     HasGLExtension("GL_NV_texture_rectangle") ||
+                     HasGLExtension("GL_EXT_texture_rectangle");
+    info.ColorSum = atLeast(1, 4) || HasGLExtension("GL_EXT_secondary_color");
+    info.Multisample = atLeast(1, 3) || HasGLExtension("GL_ARB_multisample");
+    info.LodBias = atLeast(1, 4) || HasGLExtension("GL_EXT_texture_lod_bias");
+    info.VertexProgram = HasGLExtension("GL_ARB_vertex_program");
+    info.FragmentProgram = HasGLExtension("GL_ARB_fragment_program");
+    if (info.VertexProgram && gl::DisableVertexAttribArrayARB)
+        gl::GetIntegerv(GL_MAX_VERTEX_ATTRIBS_ARB, &info.VertexAttribs);
+    info.Shaders = gl::UseProgram && atLeast(2, 0);
+    info.Buffers =
+        gl::BindBufferARB && (atLeast(1, 5) || HasGLExtension("GL_ARB_vertex_buffer_object"));
+    info.PixelBuffers =
+        info.Buffers && (atLeast(2, 1) || HasGLExtension("GL_ARB_pixel_buffer_object"));
+    info.Framebuffers = gl::BindFramebufferEXT && HasGLExtension("GL_EXT_framebuffer_object");
+    info.ReadFramebuffer =
+        info.Framebuffers && (atLeast(3, 0) || HasGLExtension("GL_EXT_framebuffer_blit"));
+    if (atLeast(1, 4) || HasGLExtension("GL_ARB_imaging"))
+        info.BlendEquation =
+            reinterpret_cast<void (*)(unsigned)>(SDL_GL_GetProcAddress("glBlendEquation"));
+    if (atLeast(3, 2) || HasGLExtension("GL_ARB_sync")) {
+        info.FenceSync =
+            reinterpret_cast<void* (*)(unsigned, unsigned)>(SDL_GL_GetProcAddress("glFenceSync"));
+        info.DeleteSync = reinterpret_cast<void (*)(void*)>(SDL_GL_GetProcAddress("glDeleteSync"));
+    }
+    return info;
+}
+
+void SubmitOverlayFrame(const TOverlayContextInfo& info) {
+    if (info.FenceSync && info.DeleteSync) {
+        if (void* fence = info.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) {
+            info.DeleteSync(fence);
+            return;
+        }
+    }
+    if (gl::Flush) gl::Flush();
+}
+
+TBorrowedState::TBorrowedState(const TOverlayContextInfo& info) : Info(info) {
+    if (!gl::PushAttrib || !gl::PushClientAttrib || !gl::LoadMatrixf) return;
+    // The overlay's drawing pushes one more attribute level and a matrix on two stacks.
+    const auto room = [](GLenum depth, GLenum most, int needed) {
+        GLint used = 0, limit = 0;
+        gl::GetIntegerv(depth, &used);
+        gl::GetIntegerv(most, &limit);
+        return used + needed <= limit;
+    };
+    if (!room(GL_ATTRIB_STACK_DEPTH, GL_MAX_ATTRIB_STACK_DEPTH, 2) ||
+        !room(GL_CLIENT_ATTRIB_STACK_DEPTH, GL_MAX_CLIENT_ATTRIB_STACK_DEPTH, 1) ||
+        !room(GL_PROJECTION_STACK_DEPTH, GL_MAX_PROJECTION_STACK_DEPTH, 1) ||
+        !room(GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH, 1))
+        return;
+    gl::PushAttrib(GL_ALL_ATTRIB_BITS);
+    gl::PushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    Pushed = true;
+
+    // Texture unit 0 alone, with its texture matrix the identity.
+    const GLenum targets[] = {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP,
+                              GL_TEXTURE_RECTANGLE_ARB};
+    const bool offered[] = {true, true, Info.Texture3D, Info.CubeMap, Info.Rectangle};
+    const auto disableTargets = [&] {
+        for (size_t t = 0; t < std::size(targets); ++t)
+            if (offered[t]) gl::Disable(targets[t]);
+    };
+    for (int unit = 1; unit < Info.TextureUnits; ++unit) {
+        gl::ActiveTextureARB(static_cast<GLenum>(GL_TEXTURE0_ARB + unit));
+        disableTargets();
+    }
+    if (Info.TextureUnits > 1) {
+        gl::ActiveTextureARB(GL_TEXTURE0_ARB);
+        gl::ClientActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    disableTargets();
+    for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
+        gl::Disable(gen);
+    gl::GetFloatv(GL_PROJECTION_MATRIX, Projection);
+    gl::GetFloatv(GL_MODELVIEW_MATRIX, Modelview);
+    gl::GetFloatv(GL_TEXTURE_MATRIX, TextureMatrix);
+    gl::MatrixMode(GL_TEXTURE);
+    gl::LoadIdentity();
+    if (Info.LodBias) gl::TexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 0);
+
+    // The fixed-function pipeline, drawing from client memory into the window's back buffer.
+    if (Info.Shaders) {
+        gl::GetIntegerv(GL_CURRENT_PROGRAM, &Program);
+        if (Program) gl::UseProgram(0);
+    }
+    if (Info.VertexProgram) gl::Disable(GL_VERTEX_PROGRAM_ARB);
+    if (Info.FragmentProgram) gl::Disable(GL_FRAGMENT_PROGRAM_ARB);
+    for (int attribute = 0; attribute < Info.VertexAttribs; ++attribute)
+        gl::DisableVertexAttribArrayARB(static_cast<GLuint>(attribute));
+    const auto unbind = [](GLenum binding, GLenum target, int& saved) {
+        gl::GetIntegerv(binding, &saved);
+        if (saved) gl::BindBufferARB(target, 0);
+    };
+    if (Info.Buffers) {
+        unbind(GL_ARRAY_BUFFER_BINDING_ARB, GL_ARRAY_BUFFER_ARB, ArrayBuffer);
+        unbind(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, GL_ELEMENT_ARRAY_BUFFER_ARB, ElementBuffer);
+    }
+    if (Info.PixelBuffers) {
+        unbind(GL_PIXEL_PACK_BUFFER_BINDING_ARB, GL_PIXEL_PACK_BUFFER_ARB, PackBuffer);
+        unbind(GL_PIXEL_UNPACK_BUFFER_BINDING_ARB, GL_PIXEL_UNPACK_BUFFER_ARB, UnpackBuffer);
+    }
+    if (Info.Framebuffers) {
+        gl::GetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &DrawFramebuffer);
+        if (Info.ReadFramebuffer)
+            gl::GetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &ReadFramebuffer);
+        if (DrawFramebuffer || ReadFramebuffer) gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    }
+    const GLenum buffer = Info.DoubleBuffered ? GL_BACK : GL_FRONT;
+    gl::DrawBuffer(buffer);
+    gl::ReadBuffer(buffer);
+
+    for (GLenum capability : {GL_ALPHA_TEST, GL_FOG, GL_COLOR_LOGIC_OP, GL_POLYGON_SMOOTH,
+                              GL_POLYGON_STIPPLE, GL_POLYGON_OFFSET_FILL})
+        gl::Disable(capability);
+    for (int plane = 0; plane < Info.ClipPlanes; ++plane)
+        gl::Disable(static_cast<GLenum>(GL_CLIP_PLANE0 + plane));
+    if (Info.ColorSum) gl::Disable(GL_COLOR_SUM);
+    gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::DepthMask(GL_TRUE);
+    if (Info.BlendEquation) Info.BlendEquation(GL_FUNC_ADD);
+
+    // Textures made and pixels read as in a fresh context.
+    for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
+        gl::PixelTransferf(scale, 1);
+    for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
+        gl::PixelTransferf(bias, 0);
+    gl::PixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    for (GLenum store :
+         {GL_PACK_SWAP_BYTES, GL_PACK_LSB_FIRST, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
+          GL_PACK_SKIP_PIXELS, GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST, GL_UNPACK_ROW_LENGTH,
+          GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS})
+        gl::PixelStorei(store, 0);
+    if (Info.Texture3D)
+        for (GLenum store : {GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_IMAGES, GL_UNPACK_IMAGE_HEIGHT,
+                             GL_UNPACK_SKIP_IMAGES})
+            gl::PixelStorei(store, 0);
+}
+
+TBorrowedState::~TBorrowedState() {
+    if (!Pushed) return;
+    if (Info.Framebuffers && (DrawFramebuffer || ReadFramebuffer)) {
+        if (Info.ReadFramebuffer) {
+            gl::BindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, static_cast<GLuint>(DrawFramebuffer));
+            gl::BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(ReadFramebuffer));
+        } else {
+            gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(DrawFramebuffer));
+        }
+    }
+    const auto rebind = [](GLenum target, int saved) {
+        if (saved) gl::BindBufferARB(target, static_cast<GLuint>(saved));
+    };
+    rebind(GL_ARRAY_BUFFER_ARB, ArrayBuffer);
+    rebind(GL_ELEMENT_ARRAY_BUFFER_ARB, ElementBuffer);
+    rebind(GL_PIXEL_PACK_BUFFER_ARB, PackBuffer);
+    rebind(GL_PIXEL_UNPACK_BUFFER_ARB, UnpackBuffer);
+    if (Program) gl::UseProgram(static_cast<GLuint>(Program));
+    // Unit 0 is active; the attributes restore the unit and the matrix mode the program had.
+    gl::MatrixMode(GL_TEXTURE);
+    gl::LoadMatrixf(TextureMatrix);
+    gl::MatrixMode(GL_PROJECTION);
+    gl::LoadMatrixf(Projection);
+    gl::MatrixMode(GL_MODELVIEW);
+    gl::LoadMatrixf(Modelview);
+    gl::PopClientAttrib();
+    gl::PopAttrib();
 }
 
 unsigned CreateOverlayTexture(int width, int height, const uint8_t* rgba) {

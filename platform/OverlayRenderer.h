@@ -54,13 +54,58 @@ class TOverlayCache {
     bool Capture(int width, int height, std::vector<TOverlayRect> rects);
     // Puts the kept pixels back into the back buffer.
     void Show(int width, int height) const;
-    // Deletes the texture (with the overlay's context current).
+    // Deletes the texture (with its context current).
     void Release();
+    // Forgets the texture, which went with its context.
+    void Forget();
 
   private:
     unsigned Texture = 0;
     int TextureWidth = 0, TextureHeight = 0;
     std::vector<TOverlayRect> Rects;
+};
+
+// What a program's context offers that the overlay's drawing has to set aside there, read once
+// per context (with it current).
+struct TOverlayContextInfo {
+    bool DoubleBuffered = false;
+    int TextureUnits = 1, ClipPlanes = 0, VertexAttribs = 0;
+    bool Texture3D = false, CubeMap = false, Rectangle = false, ColorSum = false;
+    bool Multisample = false, LodBias = false, VertexProgram = false, FragmentProgram = false;
+    bool Shaders = false, Buffers = false, PixelBuffers = false, Framebuffers = false;
+    bool ReadFramebuffer = false;
+    void (*BlendEquation)(unsigned mode) = nullptr;
+    // Fences (ARB_sync): made and deleted at once, they hand what was drawn to the driver
+    // without waiting for it.
+    void* (*FenceSync)(unsigned condition, unsigned flags) = nullptr;
+    void (*DeleteSync)(void* sync) = nullptr;
+};
+// Hands what the context drew so far to the driver; unlike glFlush on a single-buffered
+// surface, does not wait until it is drawn when fences allow.
+void SubmitOverlayFrame(const TOverlayContextInfo& info);
+TOverlayContextInfo ReadOverlayContextInfo();
+
+// The overlay drawing in a context of the program's: every piece of GL state its drawing, its
+// textures and its reading of the back buffer touch is saved when this is made and set as the
+// overlay's own context has it (fixed-function pipeline, texture unit 0 alone, no buffer or
+// framebuffer objects bound, default pixel transfer), and put back when it goes. Saved() is false
+// when the context's attribute or matrix stacks are too full to save it; nothing was changed
+// then.
+class TBorrowedState {
+  public:
+    explicit TBorrowedState(const TOverlayContextInfo& info);
+    ~TBorrowedState();
+    TBorrowedState(const TBorrowedState&) = delete;
+    TBorrowedState& operator=(const TBorrowedState&) = delete;
+    bool Saved() const { return Pushed; }
+
+  private:
+    const TOverlayContextInfo& Info;
+    bool Pushed = false;
+    int ActiveUnit = 0;
+    float Projection[16] = {}, Modelview[16] = {}, TextureMatrix[16] = {};
+    int Program = 0, ArrayBuffer = 0, ElementBuffer = 0, PackBuffer = 0, UnpackBuffer = 0;
+    int DrawFramebuffer = 0, ReadFramebuffer = 0;
 };
 
 // A linear-filtered RGBA texture (top row first); 0 when the binding is not loaded.

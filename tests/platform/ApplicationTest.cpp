@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -468,6 +470,326 @@ TEST_F(LoopTest, OverlayLeavesTheProgramsGLStateAlone) {
     EXPECT_EQ(matrix[5], 3.0f);
     EXPECT_EQ(GLActivationDepth(), 1);
 }
+
+// A piece of GL state a program may leave set when it shows its frame, which would change the
+// controls' pixels, or the program's frame, were the overlay to draw under it or leave it
+// changed. Set changes it from the default with the program's context current; Holds checks that
+// it is still so.
+struct TProgramStateCase {
+    const char* Name;
+    std::function<void()> Set;
+    std::function<bool()> Holds;
+    friend std::ostream& operator<<(std::ostream& out, const TProgramStateCase& c) {
+        return out << c.Name;
+    }
+};
+
+GLint Integer(GLenum name) {
+    GLint value = 0;
+    gl::GetIntegerv(name, &value);
+    return value;
+}
+
+GLuint Compile(GLenum kind, const char* source) {
+    const GLuint shader = gl::CreateShader(kind);
+    gl::ShaderSource(shader, 1, &source, nullptr);
+    gl::CompileShader(shader);
+    return shader;
+}
+
+GLuint GreenTexture(GLenum target) {
+    GLuint texture = 0;
+    gl::GenTextures(1, &texture);
+    gl::BindTexture(target, texture);
+    const uint8_t green[4] = {0, 255, 0, 255};
+    gl::TexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    if (target != GL_TEXTURE_CUBE_MAP) {
+        gl::TexImage2D(target, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+        return texture;
+    }
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+         ++face)
+        gl::TexImage2D(face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+    return texture;
+}
+
+const std::vector<TProgramStateCase>& ProgramStateCases() {
+    static GLuint name = 0; // the object a case made, for its check
+    static const std::vector<TProgramStateCase> cases = {
+        {"nothing", [] {}, [] { return true; }},
+        {"fog",
+         [] {
+             const GLfloat green[4] = {0, 1, 0, 1};
+             gl::Fogfv(GL_FOG_COLOR, green);
+             gl::Fogi(GL_FOG_MODE, GL_LINEAR);
+             gl::Fogf(GL_FOG_START, -10);
+             gl::Fogf(GL_FOG_END, -9);
+             gl::Enable(GL_FOG);
+         },
+         [] { return gl::IsEnabled(GL_FOG) == GL_TRUE; }},
+        {"alpha test",
+         [] {
+             gl::AlphaFunc(GL_NEVER, 0);
+             gl::Enable(GL_ALPHA_TEST);
+         },
+         [] { return gl::IsEnabled(GL_ALPHA_TEST) == GL_TRUE; }},
+        {"colour mask",
+         [] {
+             // What the window held before goes: the red the mask keeps is none.
+             gl::Clear(GL_COLOR_BUFFER_BIT);
+             gl::ColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_TRUE);
+         },
+         [] {
+             GLboolean mask[4] = {};
+             gl::GetBooleanv(GL_COLOR_WRITEMASK, mask);
+             return mask[0] == GL_FALSE && mask[1] == GL_TRUE;
+         }},
+        {"logic op",
+         [] {
+             gl::LogicOp(GL_CLEAR);
+             gl::Enable(GL_COLOR_LOGIC_OP);
+         },
+         [] { return gl::IsEnabled(GL_COLOR_LOGIC_OP) == GL_TRUE; }},
+        {"blend equation",
+         [] {
+             auto equation =
+                 reinterpret_cast<void (*)(GLenum)>(SDL_GL_GetProcAddress("glBlendEquation"));
+             equation(GL_FUNC_REVERSE_SUBTRACT);
+         },
+         [] { return Integer(GL_BLEND_EQUATION) == GL_FUNC_REVERSE_SUBTRACT; }},
+        {"clip plane",
+         [] {
+             const GLdouble everything[4] = {0, 0, 0, -1};
+             gl::ClipPlane(GL_CLIP_PLANE0, everything);
+             gl::Enable(GL_CLIP_PLANE0);
+         },
+         [] { return gl::IsEnabled(GL_CLIP_PLANE0) == GL_TRUE; }},
+        {"second texture unit",
+         [] {
+             gl::ActiveTextureARB(GL_TEXTURE1_ARB);
+             name = GreenTexture(GL_TEXTURE_2D);
+             gl::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+             gl::Enable(GL_TEXTURE_2D);
+             gl::ClientActiveTextureARB(GL_TEXTURE1_ARB);
+         },
+         [] {
+             return Integer(GL_ACTIVE_TEXTURE_ARB) == GL_TEXTURE1_ARB &&
+                    Integer(GL_CLIENT_ACTIVE_TEXTURE_ARB) == GL_TEXTURE1_ARB &&
+                    gl::IsEnabled(GL_TEXTURE_2D) == GL_TRUE &&
+                    Integer(GL_TEXTURE_BINDING_2D) == static_cast<GLint>(name);
+         }},
+        {"cube map texture",
+         [] {
+             name = GreenTexture(GL_TEXTURE_CUBE_MAP);
+             gl::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+             gl::Enable(GL_TEXTURE_CUBE_MAP);
+         },
+         [] {
+             return gl::IsEnabled(GL_TEXTURE_CUBE_MAP) == GL_TRUE &&
+                    Integer(GL_TEXTURE_BINDING_CUBE_MAP) == static_cast<GLint>(name);
+         }},
+        {"texture matrix",
+         [] {
+             gl::MatrixMode(GL_TEXTURE);
+             gl::Scalef(0, 0, 1);
+             gl::MatrixMode(GL_MODELVIEW);
+             gl::Translatef(1000, 0, 0);
+         },
+         [] {
+             GLfloat texture[16], modelview[16];
+             gl::GetFloatv(GL_TEXTURE_MATRIX, texture);
+             gl::GetFloatv(GL_MODELVIEW_MATRIX, modelview);
+             return texture[0] == 0 && modelview[12] == 1000;
+         }},
+        {"texture coordinates generated",
+         [] {
+             for (GLenum gen : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T}) {
+                 gl::TexGeni(gen == GL_TEXTURE_GEN_S ? GL_S : GL_T, GL_TEXTURE_GEN_MODE,
+                             GL_OBJECT_LINEAR);
+                 gl::Enable(gen);
+             }
+         },
+         [] { return gl::IsEnabled(GL_TEXTURE_GEN_S) == GL_TRUE; }},
+        {"vertex program",
+         [] {
+             const std::string text = "!!ARBvp1.0\nMOV result.position, {2, 2, 0, 1};\n"
+                                      "MOV result.color, {0, 1, 0, 1};\nEND\n";
+             gl::GenProgramsARB(1, &name);
+             gl::BindProgramARB(GL_VERTEX_PROGRAM_ARB, name);
+             gl::ProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
+                                  static_cast<GLsizei>(text.size()), text.data());
+             gl::Enable(GL_VERTEX_PROGRAM_ARB);
+         },
+         [] {
+             GLint bound = 0;
+             gl::GetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
+             return gl::IsEnabled(GL_VERTEX_PROGRAM_ARB) == GL_TRUE &&
+                    bound == static_cast<GLint>(name);
+         }},
+        {"shader program",
+         [] {
+             name = gl::CreateProgram();
+             gl::AttachShader(name, Compile(GL_VERTEX_SHADER,
+                                            "void main() { gl_Position = vec4(2.0, 2.0, 0.0, "
+                                            "1.0); }"));
+             gl::AttachShader(name, Compile(GL_FRAGMENT_SHADER,
+                                            "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, "
+                                            "1.0); }"));
+             gl::LinkProgram(name);
+             gl::UseProgram(name);
+         },
+         [] { return Integer(GL_CURRENT_PROGRAM) == static_cast<GLint>(name); }},
+        {"vertex buffers bound",
+         [] {
+             gl::GenBuffersARB(1, &name);
+             gl::BindBufferARB(GL_ARRAY_BUFFER_ARB, name);
+             gl::BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, name);
+             const std::vector<uint8_t> zeros(1 << 16);
+             gl::BufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<GLsizeiptr>(zeros.size()),
+                               zeros.data(), GL_STATIC_DRAW_ARB);
+         },
+         [] {
+             return Integer(GL_ARRAY_BUFFER_BINDING_ARB) == static_cast<GLint>(name) &&
+                    Integer(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB) == static_cast<GLint>(name);
+         }},
+        {"pixel buffers bound",
+         [] {
+             gl::GenBuffersARB(1, &name);
+             gl::BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, name);
+             gl::BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, name);
+             gl::BufferDataARB(GL_PIXEL_PACK_BUFFER_ARB, 1 << 20, nullptr, GL_STREAM_READ_ARB);
+         },
+         [] {
+             return Integer(GL_PIXEL_UNPACK_BUFFER_BINDING_ARB) == static_cast<GLint>(name) &&
+                    Integer(GL_PIXEL_PACK_BUFFER_BINDING_ARB) == static_cast<GLint>(name);
+         }},
+        {"pixel transfer and store",
+         [] {
+             gl::PixelTransferf(GL_RED_SCALE, 0);
+             gl::PixelTransferf(GL_GREEN_BIAS, 1);
+             gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 3);
+             gl::PixelStorei(GL_PACK_SKIP_ROWS, 5);
+             gl::PixelStorei(GL_PACK_ALIGNMENT, 8);
+         },
+         [] {
+             GLfloat scale = 1;
+             gl::GetFloatv(GL_RED_SCALE, &scale);
+             return scale == 0 && Integer(GL_UNPACK_ROW_LENGTH) == 3 &&
+                    Integer(GL_PACK_SKIP_ROWS) == 5 && Integer(GL_PACK_ALIGNMENT) == 8;
+         }},
+        {"framebuffer object bound",
+         [] {
+             const GLuint texture = GreenTexture(GL_TEXTURE_2D);
+             gl::GenFramebuffersEXT(1, &name);
+             gl::BindFramebufferEXT(GL_FRAMEBUFFER_EXT, name);
+             gl::FramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                         GL_TEXTURE_2D, texture, 0);
+         },
+         [] { return Integer(GL_FRAMEBUFFER_BINDING_EXT) == static_cast<GLint>(name); }},
+        {"front buffers",
+         [] {
+             gl::DrawBuffer(GL_FRONT);
+             gl::ReadBuffer(GL_FRONT);
+         },
+         [] { return Integer(GL_DRAW_BUFFER) == GL_FRONT && Integer(GL_READ_BUFFER) == GL_FRONT; }},
+        {"depth and stencil tests",
+         [] {
+             gl::DepthFunc(GL_NEVER);
+             gl::Enable(GL_DEPTH_TEST);
+             gl::StencilFunc(GL_NEVER, 0, 0);
+             gl::Enable(GL_STENCIL_TEST);
+             gl::DepthMask(GL_FALSE);
+         },
+         [] {
+             GLboolean depthMask = GL_TRUE;
+             gl::GetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+             return gl::IsEnabled(GL_DEPTH_TEST) == GL_TRUE && depthMask == GL_FALSE &&
+                    Integer(GL_DEPTH_FUNC) == GL_NEVER;
+         }},
+        {"attribute stack full",
+         [] {
+             for (GLint depth = Integer(GL_ATTRIB_STACK_DEPTH);
+                  depth < Integer(GL_MAX_ATTRIB_STACK_DEPTH); ++depth)
+                 gl::PushAttrib(GL_CURRENT_BIT);
+             gl::Enable(GL_FOG);
+         },
+         [] {
+             return Integer(GL_ATTRIB_STACK_DEPTH) == Integer(GL_MAX_ATTRIB_STACK_DEPTH) &&
+                    gl::IsEnabled(GL_FOG) == GL_TRUE;
+         }},
+        {"projection stack full",
+         [] {
+             gl::MatrixMode(GL_PROJECTION);
+             for (GLint depth = Integer(GL_PROJECTION_STACK_DEPTH);
+                  depth < Integer(GL_MAX_PROJECTION_STACK_DEPTH); ++depth)
+                 gl::PushMatrix();
+             gl::Scalef(2, 3, 4);
+         },
+         [] {
+             GLfloat projection[16];
+             gl::GetFloatv(GL_PROJECTION_MATRIX, projection);
+             return Integer(GL_PROJECTION_STACK_DEPTH) == Integer(GL_MAX_PROJECTION_STACK_DEPTH) &&
+                    projection[5] == 3 && Integer(GL_MATRIX_MODE) == GL_PROJECTION;
+         }},
+    };
+    return cases;
+}
+
+class ProgramStateTest : public LoopTest, public ::testing::WithParamInterface<TProgramStateCase> {
+  protected:
+    // The button's pixels in the first frames (drawn, drawn and kept, shown from what was kept)
+    // with the state the case leaves in the program's context; that state still holds after
+    // them, and the overlay raised no GL error there.
+    static std::vector<std::vector<uint8_t>> ButtonFrames(const TProgramStateCase& c) {
+        TTestForm program;
+        program.draw = true;
+        auto* button = program.Add<TButton>();
+        button->SetBounds(10, 10, 60, 24);
+        button->Caption = "Open";
+        TOptions options;
+        options.Offscreen = true;
+        options.Screenshot = tempFile("state.png"); // every frame is kept
+        Application().Start(program, options);
+        c.Set();
+        EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        std::vector<std::vector<uint8_t>> frames;
+        for (int i = 0; i < 4; ++i) {
+            Application().Step();
+            const TPicture& shot = Application().MainLoop()->LastFrame();
+            std::vector<uint8_t> pixels;
+            for (int y = 10; y < 34; ++y)
+                for (int x = 10; x < 70; ++x) {
+                    const uint8_t* p = &shot.Pixels[(static_cast<size_t>(y) * 160 + x) * 4];
+                    pixels.insert(pixels.end(), p, p + 3);
+                }
+            frames.push_back(std::move(pixels));
+        }
+        EXPECT_EQ(SDL_GL_GetCurrentContext(), program.RC);
+        EXPECT_TRUE(c.Holds());
+        EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
+        Application().Finish();
+        fs::remove(options.Screenshot);
+        return frames;
+    }
+};
+
+TEST_P(ProgramStateTest, ControlsLookTheSameAndTheStateStays) {
+    static const std::vector<std::vector<uint8_t>> plain = ButtonFrames(ProgramStateCases()[0]);
+    ASSERT_EQ(plain.size(), 4u);
+    ASSERT_EQ(plain[0].size(), 60u * 24 * 3);
+    EXPECT_NE(plain[0], std::vector<uint8_t>(plain[0].size(), 0));
+    const std::vector<std::vector<uint8_t>> frames = ButtonFrames(GetParam());
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(frames[i] == plain[i]) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Overlay, ProgramStateTest, ::testing::ValuesIn(ProgramStateCases()),
+                         [](const ::testing::TestParamInfo<TProgramStateCase>& param) {
+                             std::string name = param.param.Name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(LoopTest, ClicksGoToControlsAndTheFormGetsTheRest) {
     form.draw = true;
