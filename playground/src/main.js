@@ -1,6 +1,6 @@
 // The playground page: two editors (vertex and fragment program), the compiler in a worker,
 // diagnostics on the lines, the output of the chosen target, and the live preview.
-import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
+import { defaultKeymap, history as undoHistory, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { setDiagnostics, lintGutter } from "@codemirror/lint";
 import { EditorState } from "@codemirror/state";
 import { EditorView, drawSelection, highlightActiveLine, keymap, lineNumbers } from "@codemirror/view";
@@ -122,7 +122,7 @@ const states = {};
 function MakeState(text) {
     return EditorState.create({
         doc: text,
-        extensions: [lineNumbers(), history(), drawSelection(), highlightActiveLine(), lintGutter(),
+        extensions: [lineNumbers(), undoHistory(), drawSelection(), highlightActiveLine(), lintGutter(),
             varudaziLanguage, keymap.of([indentWithTab, ...defaultKeymap, ...historyKeymap]),
             EditorView.updateListener.of((update) => {
                 if (!update.docChanged) return;
@@ -137,6 +137,7 @@ function MakeState(text) {
 Restore();
 for (const s of Stages) states[s] = MakeState(session[s]);
 const view = new EditorView({ state: states.vertex, parent: $("editor") });
+window.playground.view = view;
 
 function ShowStage(next) {
     states[stage] = view.state;

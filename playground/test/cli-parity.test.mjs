@@ -3,7 +3,7 @@
 // programs), on every target, optimised and not, the output, the messages and the parameter
 // list must be the same, byte for byte.
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { execFile, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -33,6 +33,27 @@ function RunCli(args) {
     return { status: run.status, stdout: run.stdout, stderr: run.stderr };
 }
 
+// The same, several at a time: the command line runs once per program, target, switch and
+// listing, and the machine has more than one core.
+function RunCliAsync(args) {
+    return new Promise((resolve) => {
+        execFile(cli, args, { encoding: "utf8", maxBuffer: 1 << 26 }, (error, stdout, stderr) =>
+            resolve({ status: error ? (typeof error.code === "number" ? error.code : -1) : 0, stdout, stderr }));
+    });
+}
+
+async function RunAll(jobs, width) {
+    const results = new Array(jobs.length);
+    let next = 0;
+    await Promise.all(Array.from({ length: width }, async () => {
+        while (next < jobs.length) {
+            const i = next++;
+            results[i] = await RunCliAsync(jobs[i]);
+        }
+    }));
+    return results;
+}
+
 // What the command line would print for a result of the WebAssembly compiler.
 function AsCommandLine(result, params, target) {
     const messages = result.messages.map((m) => m.text + "\n").join("");
@@ -59,21 +80,21 @@ for (const target of Targets)
     for (const optimize of [true, false]) cases.push({ target, optimize });
 
 for (const { target, optimize } of cases) {
-    test(`${target}, ${optimize ? "optimised" : "not optimised"}: same as the command line`, () => {
+    test(`${target}, ${optimize ? "optimised" : "not optimised"}: same as the command line`, async () => {
+        const runs = [];
+        for (const program of corpus)
+            for (const params of [false, true]) runs.push({ program, params });
+        const natives = await RunAll(runs.map(({ program, params }) => ["--target", target,
+            ...(params ? ["--params"] : []), optimize ? program.file : program.unoptimized]), 4);
         const differences = [];
         let compiled = 0;
-        for (const program of corpus) {
-            const file = optimize ? program.file : program.unoptimized;
+        runs.forEach(({ program, params }, i) => {
             const result = compile(program.source, target, "", optimize, false);
-            if (result.ok) ++compiled;
-            for (const params of [false, true]) {
-                const args = ["--target", target, ...(params ? ["--params"] : []), file];
-                const native = RunCli(args);
-                const wasm = AsCommandLine(result, params, target);
-                if (JSON.stringify(native) !== JSON.stringify(wasm))
-                    differences.push({ program: program.name, params, native, wasm });
-            }
-        }
+            if (result.ok && !params) ++compiled;
+            const wasm = AsCommandLine(result, params, target);
+            if (JSON.stringify(natives[i]) !== JSON.stringify(wasm))
+                differences.push({ program: program.name, params, native: natives[i], wasm });
+        });
         assert.deepEqual(differences.slice(0, 3), []);
         // Most of the corpus compiles on every target; the rest is refused by the target.
         assert.ok(compiled > corpus.length / 2, `${compiled} of ${corpus.length} compiled`);
