@@ -247,6 +247,40 @@ test("a shared link restores the sources, the target and the parameters in a fre
     await fresh.context.close();
 });
 
+test("the last session comes back from local storage in a new page without a link", async () => {
+    const page = await OpenPage();
+    const fragment = Fragment("result.color := vector(0, 0, 1, 1);");
+    await ShowStage(page, "fragment");
+    await SetSource(page, fragment);
+    await page.select("#target", "glsl330");
+    await WaitForCentre(page, [0, 0, 255, 255], 0);
+    await new Promise((r) => setTimeout(r, 300)); // stored 100 ms after the last change
+    const again = await page.context.newPage();
+    await again.goto(base, { waitUntil: "load" });
+    await again.waitForFunction(() => window.playground?.timings.firstFrame, { timeout: 30000 });
+    assert.equal(await again.$eval("#target", (e) => e.value), "glsl330");
+    await ShowStage(again, "fragment");
+    assert.equal(await again.evaluate(() => window.playground.view.state.doc.toString()), fragment);
+    await WaitForCentre(again, [0, 0, 255, 255], 0);
+    await page.context.close();
+});
+
+test("a compile still running after 2 s is abandoned with a message, and the page goes on", async () => {
+    const page = await OpenPage();
+    await ShowStage(page, "vertex");
+    // A sum of twenty thousand terms: valid, and far slower to compile than 2 s.
+    const body = (sum) => "program v;\nuses arb_vertex_program;\nvar\n  v: vec4;\nbegin\n" +
+        `  v := vertex.position${sum};\n  result.position := v;\nend.\n`;
+    await SetSource(page, body(" + v".repeat(20000)));
+    await page.waitForFunction(() => /abandoned/.test(document.querySelector("#messages li.error")?.textContent ?? ""),
+        { timeout: 30000 });
+    await SetSource(page, body(" + v"));
+    await page.waitForFunction(() => document.getElementById("output").textContent.startsWith("!!ARBvp1.0"),
+        { timeout: 30000 });
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
 test("every target can be selected and shows its output", async () => {
     const page = await OpenPage();
     const Headers = { arb: "!!ARBvp1.0", glsl120: "#version 120", glsl330: "#version 330",

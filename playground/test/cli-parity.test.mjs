@@ -101,13 +101,25 @@ for (const { target, optimize } of cases) {
     });
 }
 
-test("defines and the regcount switch reach the compiler as -D and the directive do", () => {
+// The defines and the regcount switch, each of which changes this program's output, reach the
+// compiler as the command line's -D and the $regcount directive do.
+test("defines and the regcount switch act as -D and the directive do", () => {
     const source = fs.readFileSync(path.join(process.env.BIRDS_SOURCE_DIR,
-        "examples/shaders/builtins.txt"), "utf8");
-    const file = path.join(scratch, "defines.txt");
-    fs.writeFileSync(file, "{$regcount+}" + source.replace("begin", "begin\n{$ifdef TWICE}{$endif}"));
-    const native = RunCli(["-D", "TWICE", "-D", "OTHER", file]);
-    const result = compile(source.replace("begin", "begin\n{$ifdef TWICE}{$endif}"), "arb",
-        "TWICE, OTHER", true, true);
-    assert.deepEqual(AsCommandLine(result, false, "arb"), native);
+        "examples/shaders/lighting.txt"), "utf8").replace("begin\n  with",
+        "begin\n  {$ifdef TWICE}{$ifdef OTHER}result.texcoord[0] := eye;{$endif}{$endif}\n  with");
+    const file = path.join(scratch, "switches.txt");
+    fs.writeFileSync(file, source);
+    const regcountFile = path.join(scratch, "regcount.txt");
+    fs.writeFileSync(regcountFile, "{$regcount+}" + source);
+    const plain = compile(source, "arb", "", true, false);
+    const cases = [
+        { defines: "TWICE, OTHER", regcount: false, args: ["-D", "TWICE", "-D", "OTHER", file] },
+        { defines: "TWICE OTHER", regcount: false, args: ["-D", "TWICE", "-D", "OTHER", file] },
+        { defines: "", regcount: true, args: [regcountFile] },
+    ];
+    for (const c of cases) {
+        const result = compile(source, "arb", c.defines, true, c.regcount);
+        assert.notEqual(result.output, plain.output, JSON.stringify(c));
+        assert.deepEqual(AsCommandLine(result, false, "arb"), RunCli(c.args), JSON.stringify(c));
+    }
 });
