@@ -102,6 +102,8 @@ test("the page loads with no console error and draws its first preview frame", a
     const sizes = ["varudazi.wasm", "varudazi.js", "worker.js", "app.js", "index.html", "style.css"]
         .map((name) => `${name} ${fs.statSync(path.join(WebRoot, name)).size}`);
     t.diagnostic(`served: ${sizes.join(", ")} bytes`);
+    // The picture for the README, once the frame rate has been counted.
+    await page.waitForFunction(() => /\d/.test(document.getElementById("fps").textContent), { timeout: 10000 });
     await page.screenshot({ path: Screenshot });
     await page.context.close();
 });
