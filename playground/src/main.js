@@ -81,7 +81,8 @@ let stage = "vertex";
 const results = { vertex: null, fragment: null };
 let generation = 0;
 const client = new CompilerClient("worker.js");
-const preview = new Preview($("preview"));
+// "?webgl=1" previews through WebGL 1 and the ESSL 1.00 output, as a browser without WebGL 2 would.
+const preview = new Preview($("preview"), new URLSearchParams(location.search).get("webgl") === "1");
 const timings = { start: performance.now() };
 window.playground = { session, results, timings, preview, updates: 0 };
 

@@ -89,10 +89,11 @@ function StateValue(source) {
 }
 
 export class Preview {
-    constructor(canvas) {
+    // webgl1: use WebGL 1 (and ESSL 1.00) even where WebGL 2 is there.
+    constructor(canvas, webgl1 = false) {
         this.canvas = canvas;
         const options = { alpha: false, antialias: false, preserveDrawingBuffer: true };
-        this.gl = canvas.getContext("webgl2", options);
+        this.gl = webgl1 ? null : canvas.getContext("webgl2", options);
         this.webgl2 = !!this.gl;
         if (!this.gl) this.gl = canvas.getContext("webgl", options);
         this.target = this.webgl2 ? "essl300" : "essl100";

@@ -217,6 +217,17 @@ test("moving a parameter's sliders sets the centre pixel to their values", async
     await page.context.close();
 });
 
+test("without WebGL 2 the preview draws the ESSL 1.00 output through WebGL 1", async () => {
+    const page = await OpenPage(base + "?webgl=1");
+    assert.equal(await page.evaluate(() => window.playground.preview.webgl2), false);
+    await ShowStage(page, "fragment");
+    await SetSource(page, Fragment("result.color := p0;", "param\n  p0: vec4;\n"));
+    await SetParam(page, "p0", [0.2, 0.6, 0.9, 1]);
+    await WaitForCentre(page, [51, 153, 230, 255], 1);
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
 test("a shared link restores the sources, the target and the parameters in a fresh page", async () => {
     const page = await OpenPage();
     const vertex = "program v;\nuses arb_vertex_program;\nbegin\n  result.position := " +
