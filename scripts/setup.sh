@@ -10,7 +10,10 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev libgl-dev \
 libgl1-mesa-dri libglu1-mesa libglu1-mesa-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev \
 libfontconfig-dev fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev libx11-dev \
-xvfb xdotool clang-format locales glslang-tools"
+xvfb xdotool clang-format locales glslang-tools emscripten chromium"
+# The playground's build and tests run node and npm; a node already installed (Debian's or not)
+# serves, otherwise Debian's.
+command -v node >/dev/null && command -v npm >/dev/null || PACKAGES="$PACKAGES nodejs npm"
 
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' $PACKAGES 2>/dev/null |
     sed -n 's/^\([^ ]*\) install ok installed$/\1/p')
@@ -25,6 +28,14 @@ if [ -n "$missing" ]; then
     export DEBIAN_FRONTEND=noninteractive
     $SUDO apt-get install -y -q --no-install-recommends $missing ||
         { $SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends $missing; }
+fi
+
+# The playground's node modules (esbuild, CodeMirror, puppeteer-core), exactly as the lock file
+# names them; again only when the lock file changed since.
+if [ ! -f "$ROOT/playground/node_modules/.package-lock.json" ] ||
+    [ "$ROOT/playground/package-lock.json" -nt "$ROOT/playground/node_modules/.package-lock.json" ]; then
+    echo "installing the playground's node modules (npm ci)"
+    (cd "$ROOT/playground" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
 # A build is configured once; CMAKE_ARGS given again are applied to the existing one.

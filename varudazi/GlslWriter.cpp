@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -229,6 +230,17 @@ const char* const ReservedNames[] = {"attribute",
                                      "noise4"};
 
 const char* const Letters = "xyzw";
+
+// The parts joined in the order written. The operands of an instruction are named (constants
+// numbered) as they are converted, so they must be converted left to right: a braced list is
+// evaluated in order, where the operands of a chain of + are not, and the numbering would
+// depend on the C++ compiler.
+std::string Cat(std::initializer_list<std::string> parts) {
+    std::string text;
+    for (const std::string& part : parts)
+        text += part;
+    return text;
+}
 
 std::string VectorType(size_t count) {
     return count == 1 ? "float" : "vec" + std::to_string(count);
@@ -835,13 +847,13 @@ std::string TGlslWriter::Statement(const TARBCommand& command) {
     if (opcode == "MOV")
         value = S(command.Src1);
     else if (opcode == "ADD")
-        value = S(command.Src1) + " + " + S(command.Src2);
+        value = Cat({S(command.Src1), " + ", S(command.Src2)});
     else if (opcode == "SUB")
-        value = S(command.Src1) + " - " + S(command.Src2);
+        value = Cat({S(command.Src1), " - ", S(command.Src2)});
     else if (opcode == "MUL")
-        value = S(command.Src1) + " * " + S(command.Src2);
+        value = Cat({S(command.Src1), " * ", S(command.Src2)});
     else if (opcode == "MAD")
-        value = S(command.Src1) + " * " + S(command.Src2) + " + " + S(command.Src3);
+        value = Cat({S(command.Src1), " * ", S(command.Src2), " + ", S(command.Src3)});
     else if (opcode == "ABS")
         value = "abs(" + S(command.Src1) + ")";
     else if (opcode == "FLR")
@@ -849,39 +861,40 @@ std::string TGlslWriter::Statement(const TARBCommand& command) {
     else if (opcode == "FRC")
         value = "fract(" + S(command.Src1) + ")";
     else if (opcode == "MIN" || opcode == "MAX")
-        value = LowerCase(opcode) + "(" + S(command.Src1) + ", " + S(command.Src2) + ")";
+        value = Cat({LowerCase(opcode), "(", S(command.Src1), ", ", S(command.Src2), ")"});
     else if (opcode == "SLT" || opcode == "SGE") {
         if (k == 1)
-            value = "float(" + S(command.Src1) + (opcode == "SLT" ? " < " : " >= ") +
-                    S(command.Src2) + ")";
+            value = Cat({"float(", S(command.Src1),
+                         opcode == "SLT" ? " < " : " >= ", S(command.Src2), ")"});
         else
-            value = type + (opcode == "SLT" ? "(lessThan(" : "(greaterThanEqual(") +
-                    S(command.Src1) + ", " + S(command.Src2) + "))";
+            value = Cat({type, opcode == "SLT" ? "(lessThan(" : "(greaterThanEqual(",
+                         S(command.Src1), ", ", S(command.Src2), "))"});
     } else if (opcode == "CMP") {
         if (k == 1) {
-            value = S(command.Src1) + " < 0.0 ? " + S(command.Src2) + " : " + S(command.Src3);
+            value = Cat({S(command.Src1), " < 0.0 ? ", S(command.Src2), " : ", S(command.Src3)});
         } else if (OldSyntax) {
             value = type + "(";
             for (size_t i = 0; i < k; ++i)
-                value += (i ? ", " : "") + SourceLane(command.Src1, lanes[i]) + " < 0.0 ? " +
-                         SourceLane(command.Src2, lanes[i]) + " : " +
-                         SourceLane(command.Src3, lanes[i]);
+                value += Cat({i ? ", " : "", SourceLane(command.Src1, lanes[i]), " < 0.0 ? ",
+                              SourceLane(command.Src2, lanes[i]), " : ",
+                              SourceLane(command.Src3, lanes[i])});
             value += ")";
         } else {
-            value = "mix(" + S(command.Src3) + ", " + S(command.Src2) + ", lessThan(" +
-                    S(command.Src1) + ", " + type + "(0.0)))";
+            value = Cat({"mix(", S(command.Src3), ", ", S(command.Src2), ", lessThan(",
+                         S(command.Src1), ", ", type, "(0.0)))"});
         }
     } else if (opcode == "LRP")
-        value = "mix(" + S(command.Src3) + ", " + S(command.Src2) + ", " + S(command.Src1) + ")";
+        value = Cat({"mix(", S(command.Src3), ", ", S(command.Src2), ", ", S(command.Src1), ")"});
     else if (opcode == "DP3")
-        value = replicate("dot(" + Source(command.Src1, {0, 1, 2}) + ", " +
-                          Source(command.Src2, {0, 1, 2}) + ")");
+        value = replicate(Cat(
+            {"dot(", Source(command.Src1, {0, 1, 2}), ", ", Source(command.Src2, {0, 1, 2}), ")"}));
     else if (opcode == "DP4")
-        value = replicate("dot(" + Source(command.Src1, {0, 1, 2, 3}) + ", " +
-                          Source(command.Src2, {0, 1, 2, 3}) + ")");
+        value = replicate(Cat({"dot(", Source(command.Src1, {0, 1, 2, 3}), ", ",
+                               Source(command.Src2, {0, 1, 2, 3}), ")"}));
     else if (opcode == "DPH")
-        value = replicate("dot(" + Source(command.Src1, {0, 1, 2}) + ", " +
-                          Source(command.Src2, {0, 1, 2}) + ") + " + SourceLane(command.Src2, 3));
+        value =
+            replicate(Cat({"dot(", Source(command.Src1, {0, 1, 2}), ", ",
+                           Source(command.Src2, {0, 1, 2}), ") + ", SourceLane(command.Src2, 3)}));
     else if (opcode == "RCP")
         value = replicate("1.0 / " + SourceLane(command.Src1, 0));
     else if (opcode == "RSQ")
@@ -891,20 +904,20 @@ std::string TGlslWriter::Statement(const TARBCommand& command) {
     else if (opcode == "LG2")
         value = replicate("log2(" + SourceLane(command.Src1, 0) + ")");
     else if (opcode == "POW")
-        value = replicate("pow(" + SourceLane(command.Src1, 0) + ", " +
-                          SourceLane(command.Src2, 0) + ")");
+        value = replicate(
+            Cat({"pow(", SourceLane(command.Src1, 0), ", ", SourceLane(command.Src2, 0), ")"}));
     else if (opcode == "SIN" || opcode == "COS")
         value = replicate(LowerCase(opcode) + "(" + SourceLane(command.Src1, 0) + ")");
     else if (opcode == "XPD") {
         std::string letters;
         for (int lane : lanes)
             letters += Letters[lane];
-        value = "cross(" + Source(command.Src1, {0, 1, 2}) + ", " +
-                Source(command.Src2, {0, 1, 2}) + ")" + (letters == "xyz" ? "" : "." + letters);
+        value = Cat({"cross(", Source(command.Src1, {0, 1, 2}), ", ",
+                     Source(command.Src2, {0, 1, 2}), ")", letters == "xyz" ? "" : "." + letters});
     } else if (opcode == "DST") {
-        std::string parts[4] = {"1.0",
-                                SourceLane(command.Src1, 1) + " * " + SourceLane(command.Src2, 1),
-                                SourceLane(command.Src1, 2), SourceLane(command.Src2, 3)};
+        std::string parts[4] = {
+            "1.0", Cat({SourceLane(command.Src1, 1), " * ", SourceLane(command.Src2, 1)}),
+            SourceLane(command.Src1, 2), SourceLane(command.Src2, 3)};
         value = k == 1 ? parts[lanes[0]] : type + "(";
         if (k > 1) {
             for (size_t i = 0; i < k; ++i)
@@ -922,8 +935,8 @@ std::string TGlslWriter::Statement(const TARBCommand& command) {
             coordinates.push_back(i);
         std::string function = OldSyntax ? (projective ? s->LegacyProj : s->Legacy)
                                          : (projective ? "textureProj" : "texture");
-        value = function + std::string("(") + sampler + ", " + Source(command.Src1, coordinates) +
-                (opcode == "TXB" ? ", " + SourceLane(command.Src1, 3) : "") + ")";
+        value = Cat({function, "(", sampler, ", ", Source(command.Src1, coordinates),
+                     opcode == "TXB" ? ", " + SourceLane(command.Src1, 3) : "", ")"});
         std::string letters;
         for (int lane : lanes)
             letters += Letters[lane];

@@ -26,11 +26,16 @@ constexpr size_t MaxParsedNodes = 8 * MaxCommands;
 // inside one another; the nesting limits (statements, expressions, and through them routines)
 // keep the depth within what this stack holds in every build, the sanitizer's included,
 // whatever stack the caller has left.
-constexpr size_t CompilerStackSize = size_t(64) << 20;
+[[maybe_unused]] constexpr size_t CompilerStackSize = size_t(64) << 20;
 
 // Runs work on a thread with a stack of CompilerStackSize and waits for it; an exception it
 // raises is raised again here. Without a thread (no resources for one) it runs on the caller's.
+// The WebAssembly build has no threads: it runs on the caller's stack, which its link gives the
+// same size.
 void RunOnCompilerStack(const std::function<void()>& work) {
+#ifdef __EMSCRIPTEN__
+    work();
+#else
     struct TJob {
         const std::function<void()>& Work;
         std::exception_ptr Error;
@@ -58,6 +63,7 @@ void RunOnCompilerStack(const std::function<void()>& work) {
     }
     pthread_join(thread, nullptr);
     if (job.Error) std::rethrow_exception(job.Error);
+#endif
 }
 
 void CheckSourceSize(const std::string& source) {

@@ -4,6 +4,7 @@
 #include "TargetPrograms.h"
 #include "TestSupport.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -164,6 +165,36 @@ TEST(Targets, InitialiseOnlyWhatABlendReadsBeforeAnyWrite) {
         }
         EXPECT_EQ(initialisations, c.Initialisations) << c.Source << "\n" << text;
     }
+}
+
+// Constants are named k0, k1, ... in the order the statements first read them, left to right, on
+// every build, whichever order the C++ compiler evaluates operands in.
+TEST(Targets, NumberConstantsInTheOrderTheStatementsReadThem) {
+    const std::string statements[] = {
+        "result.position := vector(1, 2, 3, 4) * vertex.position + vector(5, 6, 7, 8);",
+        "result.position := vector(1, 2, 3, 4) + vector(5, 6, 7, 8) * vertex.position;",
+        "result.color := min(vector(0.5, 0.25, 1, 1), vector(1, 0.5, 0.25, 1));",
+        "result.color := lerp(vector(0.5, 0.25, 1, 1), vertex.color, vector(1, 0.5, 0.25, 1));",
+        "result.color := vector(dot3(vector(0.5, 0.25, 1, 1), vector(1, 0.5, 0.25, 1)), 0, 0, 1);",
+    };
+    for (TShaderTarget target : GlslTargets)
+        for (const std::string& statement : statements) {
+            std::string text = Compile(
+                Vertex("begin\nresult.position := vertex.position;\n" + statement + "\nend."),
+                target);
+            std::string body = text.substr(text.find("void main()"));
+            std::vector<int> order;
+            for (size_t at = 0; (at = body.find('k', at)) != std::string::npos; ++at)
+                if (at > 0 && !std::isalnum(static_cast<unsigned char>(body[at - 1])) &&
+                    std::isdigit(static_cast<unsigned char>(body[at + 1])))
+                    if (int k = std::atoi(body.c_str() + at + 1);
+                        std::find(order.begin(), order.end(), k) == order.end())
+                        order.push_back(k);
+            // First uses: k0, k1, ... in turn.
+            EXPECT_GE(order.size(), 2u) << statement << "\n" << text;
+            for (size_t i = 0; i < order.size(); ++i)
+                EXPECT_EQ(order[i], int(i)) << statement << "\n" << text;
+        }
 }
 
 // Every GLSL output of the corpus, validated by glslangValidator for its stage and version.

@@ -3,6 +3,7 @@
 // its parameter list) on stdout or in OUT, hints and warnings on stderr. Exit status 0 on success,
 // 1 for a compile error (its message on stderr), 2 for a file that cannot be read (larger than
 // 16 MB among others) or written.
+#include "varudazi/SourceText.h"
 #include "varudazi/varudazi.h"
 
 #include <cerrno>
@@ -29,21 +30,6 @@ const char* const Usage =
     "  -o OUT     write to OUT instead of standard output\n"
     "Hints and warnings go to standard error. Exit status: 0 compiled, 1 compile error,\n"
     "2 file not readable (or larger than 16 MB) or bad usage.\n";
-
-// The file's lines (LF, CR LF or CR endings), each ended by a carriage return, on which the
-// compiler counts lines, as it does in the CR LF text the application reads. The text is no
-// longer than the file (but for the last line's ending when the file has none), so a file within
-// the size limit stays within it.
-std::string JoinLines(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size() + 1);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n' && i > 0 && bytes[i - 1] == '\r') continue;
-        text += bytes[i] == '\n' ? '\r' : bytes[i];
-    }
-    if (!text.empty() && text.back() != '\r') text += '\r';
-    return text;
-}
 
 // Reads the whole file, at most MaxSourceSize bytes; false with the reason on failure. Reads
 // in blocks, so an endless stream stops at the bound instead of exhausting the memory.

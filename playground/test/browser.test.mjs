@@ -1,0 +1,309 @@
+// The page in a real browser: Debian's chromium, headless (WebGL 2 in software), driven by
+// puppeteer-core, against the built page served on 127.0.0.1. Prints the figures it measures:
+// the time from page load to the first preview frame and from a key to its diagnostics.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import puppeteer from "puppeteer-core";
+import { Serve } from "../serve.mjs";
+import { Targets, WebRoot } from "./support.mjs";
+
+const Chromium = process.env.CHROMIUM ?? "/usr/bin/chromium";
+const Screenshot = process.env.PLAYGROUND_SCREENSHOT ?? path.join(WebRoot, "..", "playground.png");
+let server, browser, base;
+
+before(async () => {
+    server = await Serve(WebRoot, 0);
+    base = `http://127.0.0.1:${server.address().port}/`;
+    browser = await puppeteer.launch({ executablePath: Chromium, headless: true,
+        args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+            "--ignore-gpu-blocklist", "--no-first-run"] });
+});
+
+after(async () => {
+    await browser?.close();
+    server?.close();
+});
+
+// A fresh page of a fresh profile (no stored session), with its console errors collected.
+async function OpenPage(url = base) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1400, height: 860 });
+    page.errors = [];
+    page.on("console", (m) => m.type() === "error" && page.errors.push(m.text()));
+    page.on("pageerror", (e) => page.errors.push(e.message));
+    await page.goto(url, { waitUntil: "load" });
+    await page.waitForFunction(() => window.playground?.timings.firstFrame, { timeout: 30000 });
+    page.context = context;
+    return page;
+}
+
+async function ShowStage(page, stage) {
+    await page.click(`#tabs button[data-stage=${stage}]`);
+}
+
+// Replaces the text of the tab in view, as a paste would.
+async function SetSource(page, text) {
+    await page.click(".cm-content");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("a");
+    await page.keyboard.up("Control");
+    await page.keyboard.press("Delete");
+    if (text) await page.keyboard.sendCharacter(text);
+}
+
+// Waits for the compile round after the last change to have reached the preview.
+async function Settled(page) {
+    const before = await page.evaluate(() => window.playground.updates);
+    await page.waitForFunction((n) => window.playground.updates > n, { timeout: 20000 }, before);
+}
+
+function CentrePixel(page) {
+    return page.evaluate(() => {
+        const canvas = document.getElementById("preview");
+        const copy = document.createElement("canvas");
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext("2d");
+        context.drawImage(canvas, 0, 0);
+        return Array.from(context.getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data);
+    });
+}
+
+async function WaitForCentre(page, expected, tolerance) {
+    let pixel;
+    for (let i = 0; i < 100; ++i) {
+        pixel = await CentrePixel(page);
+        if (pixel.every((v, c) => Math.abs(v - expected[c]) <= tolerance)) return pixel;
+        await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.fail(`centre pixel ${pixel} is not ${expected} (within ${tolerance})`);
+}
+
+function Cli(args) {
+    const run = spawnSync(process.env.VARUDAZI_CLI, args, { encoding: "utf8" });
+    assert.equal(run.status, 0, run.stderr);
+    return run.stdout;
+}
+
+const Fragment = (body, declarations = "") =>
+    `program f;\nuses arb_fragment_program;\n${declarations}begin\n  ${body}\nend.\n`;
+
+test("the page loads with no console error and draws its first preview frame", async (t) => {
+    const page = await OpenPage();
+    const timings = await page.evaluate(() => window.playground.timings);
+    const navigation = await page.evaluate(() => performance.getEntriesByType("navigation")[0].loadEventEnd);
+    t.diagnostic(`first preview frame ${timings.firstFrame.toFixed(0)} ms after navigation start (load event at ${navigation.toFixed(0)} ms)`);
+    assert.deepEqual(page.errors, []);
+    assert.ok(await page.evaluate(() => window.playground.preview.webgl2), "WebGL 2");
+    const sizes = ["varudazi.wasm", "varudazi.js", "worker.js", "app.js", "index.html", "style.css"]
+        .map((name) => `${name} ${fs.statSync(path.join(WebRoot, name)).size}`);
+    t.diagnostic(`served: ${sizes.join(", ")} bytes`);
+    // The picture for the README, once the frame rate has been counted.
+    await page.waitForFunction(() => /\d/.test(document.getElementById("fps").textContent), { timeout: 10000 });
+    await page.screenshot({ path: Screenshot });
+    await page.context.close();
+});
+
+test("an example picked from the menu shows the command line's ARB text", async () => {
+    const page = await OpenPage();
+    const root = process.env.BIRDS_SOURCE_DIR;
+    for (const name of ["examples/shaders/lighting.txt", "examples/shaders/textures.fp",
+        "kestrel/shader/vshader_pass1.txt", "kestrel/shader/vshader_pass2.txt"]) {
+        const expected = Cli([path.join(root, name)]);
+        await page.select("#examples", await page.evaluate((n) =>
+            [...document.querySelectorAll("#examples option")].find((o) => o.textContent === n).value, name));
+        await page.waitForFunction((text) => document.getElementById("output").textContent === text,
+            { timeout: 20000 }, expected).catch(async () => {
+            assert.equal(await page.$eval("#output", (e) => e.textContent), expected, name);
+        });
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
+test("a typing error shows its message on its line with the gutter mark within 1 s", async (t) => {
+    const page = await OpenPage();
+    await ShowStage(page, "vertex");
+    await SetSource(page, "program v;\nuses arb_vertex_program;\nvar\n  n: vec4;\nbegin\n" +
+        "  n := vertex.normal;\n  result.position := vertex.position;\n  result.color := n;\nend.\n");
+    await Settled(page);
+    assert.equal(await page.$$eval(".cm-lint-marker-error", (m) => m.length), 0);
+    // A stray letter before a line's first name makes it an undeclared one.
+    const cases = [{ line: 8, key: "q", message: /^Vertex: \[Error\] Line 8:.*"qresult\.color"/ },
+        { line: 6, key: "z", message: /^Vertex: \[Error\] Line 6:.*"zn"/ }];
+    for (const c of cases) {
+        await page.evaluate((n) => {
+            const view = window.playground.view;
+            const line = view.state.doc.line(n);
+            view.dispatch({ selection: { anchor: line.from + /^\s*/.exec(line.text)[0].length } });
+            view.focus();
+        }, c.line);
+        // Timed in the page, from the key's event to the gutter mark's appearance.
+        await page.evaluate(() => {
+            window.markTimes = {};
+            document.addEventListener("keydown", () => (window.markTimes.key = performance.now()),
+                { capture: true, once: true });
+            const observer = new MutationObserver(() => {
+                if (document.querySelector(".cm-lint-marker-error")) {
+                    window.markTimes.mark = performance.now();
+                    observer.disconnect();
+                }
+            });
+            observer.observe(document.getElementById("editor"), { subtree: true, childList: true, attributes: true });
+        });
+        await page.keyboard.type(c.key);
+        await page.waitForFunction(() => window.markTimes.mark, { timeout: 10000 });
+        const where = await page.evaluate(() => {
+            const marker = document.querySelector(".cm-lint-marker-error").getBoundingClientRect();
+            const lines = [...document.querySelectorAll(".cm-content .cm-line")];
+            const markedLine = lines.findIndex((l) => {
+                const r = l.getBoundingClientRect();
+                return marker.top + marker.height / 2 >= r.top && marker.top + marker.height / 2 < r.bottom;
+            }) + 1;
+            const underlined = lines.findIndex((l) => l.querySelector(".cm-lintRange-error")) + 1;
+            const message = document.querySelector("#messages li.error")?.textContent ?? "";
+            return { markedLine, underlined, message, elapsed: window.markTimes.mark - window.markTimes.key };
+        });
+        t.diagnostic(`key to diagnostics: ${where.elapsed.toFixed(0)} ms`);
+        assert.equal(where.markedLine, c.line);
+        assert.equal(where.underlined, c.line);
+        assert.match(where.message, c.message);
+        assert.ok(where.elapsed <= 1000, `${where.elapsed} ms`);
+        await page.keyboard.press("Backspace");
+        await page.waitForFunction(() => !document.querySelector(".cm-lint-marker-error"), { timeout: 10000 });
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
+test("a fragment program's colour reaches the object's centre; a compile error keeps the last good preview", async () => {
+    const page = await OpenPage();
+    await ShowStage(page, "fragment");
+    await SetSource(page, Fragment("result.color := vector(1, 0, 0, 1);"));
+    await WaitForCentre(page, [255, 0, 0, 255], 0);
+    await SetSource(page, Fragment("result.color := vector(0, 1, 0, 1) +;"));
+    await page.waitForSelector("#messages li.error");
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(await CentrePixel(page), [255, 0, 0, 255]);
+    assert.match(await page.$eval("#preview-status", (e) => e.textContent), /preview kept/);
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
+async function SetParam(page, name, values) {
+    await page.waitForSelector(`.param[data-name="${name}"]`);
+    await page.evaluate((n, v) => {
+        const sliders = document.querySelectorAll(`.param[data-name="${n}"] input[type=range]`);
+        v.forEach((value, i) => {
+            sliders[i].value = String(value);
+            sliders[i].dispatchEvent(new Event("input", { bubbles: true }));
+        });
+    }, name, values);
+}
+
+test("moving a parameter's sliders sets the centre pixel to their values", async () => {
+    const page = await OpenPage();
+    await ShowStage(page, "fragment");
+    await SetSource(page, Fragment("result.color := p0;", "param\n  p0: vec4;\n"));
+    for (const values of [[0.2, 0.6, 0.9, 1], [1, 0.5, 0, 1], [0.004, 0.333, 0.75, 1]]) {
+        await SetParam(page, "p0", values);
+        await WaitForCentre(page, values.map((v) => Math.round(v * 255)), 1);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
+test("without WebGL 2 the preview draws the ESSL 1.00 output through WebGL 1", async () => {
+    const page = await OpenPage(base + "?webgl=1");
+    assert.equal(await page.evaluate(() => window.playground.preview.webgl2), false);
+    await ShowStage(page, "fragment");
+    await SetSource(page, Fragment("result.color := p0;", "param\n  p0: vec4;\n"));
+    await SetParam(page, "p0", [0.2, 0.6, 0.9, 1]);
+    await WaitForCentre(page, [51, 153, 230, 255], 1);
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
+test("a shared link restores the sources, the target and the parameters in a fresh page", async () => {
+    const page = await OpenPage();
+    const vertex = "program v;\nuses arb_vertex_program;\nbegin\n  result.position := " +
+        "matrixmult4(state.matrix.mvp, vertex.position);\nend.\n";
+    const fragment = Fragment("result.color := p0 * 0.5;", "param\n  p0: vec4;\n");
+    await ShowStage(page, "vertex");
+    await SetSource(page, vertex);
+    await ShowStage(page, "fragment");
+    await SetSource(page, fragment);
+    await page.select("#target", "essl100");
+    await SetParam(page, "p0", [0.25, 0.5, 0.75, 1]);
+    await page.waitForFunction(() => location.hash.length > 1 && window.playground.session.params.p0?.[0] === 0.25);
+    await new Promise((r) => setTimeout(r, 300)); // the link is written 100 ms after the last change
+    const link = await page.evaluate(() => location.href);
+    await page.context.close();
+
+    const fresh = await OpenPage(link);
+    const restored = async () => ({
+        target: await fresh.$eval("#target", (e) => e.value),
+        p0: await fresh.$$eval('.param[data-name="p0"] input[type=number]', (f) => f.map((e) => Number(e.value))),
+    });
+    await fresh.waitForSelector('.param[data-name="p0"]');
+    assert.deepEqual(await restored(), { target: "essl100", p0: [0.25, 0.5, 0.75, 1] });
+    for (const [stage, text] of [["vertex", vertex], ["fragment", fragment]]) {
+        await ShowStage(fresh, stage);
+        assert.equal(await fresh.evaluate(() => window.playground.view.state.doc.toString()), text);
+    }
+    await WaitForCentre(fresh, [32, 64, 96, 255], 1);
+    assert.deepEqual(fresh.errors, []);
+    await fresh.context.close();
+});
+
+test("the last session comes back from local storage in a new page without a link", async () => {
+    const page = await OpenPage();
+    const fragment = Fragment("result.color := vector(0, 0, 1, 1);");
+    await ShowStage(page, "fragment");
+    await SetSource(page, fragment);
+    await page.select("#target", "glsl330");
+    await WaitForCentre(page, [0, 0, 255, 255], 0);
+    await new Promise((r) => setTimeout(r, 300)); // stored 100 ms after the last change
+    const again = await page.context.newPage();
+    await again.goto(base, { waitUntil: "load" });
+    await again.waitForFunction(() => window.playground?.timings.firstFrame, { timeout: 30000 });
+    assert.equal(await again.$eval("#target", (e) => e.value), "glsl330");
+    await ShowStage(again, "fragment");
+    assert.equal(await again.evaluate(() => window.playground.view.state.doc.toString()), fragment);
+    await WaitForCentre(again, [0, 0, 255, 255], 0);
+    await page.context.close();
+});
+
+test("a compile still running after 2 s is abandoned with a message, and the page goes on", async () => {
+    const page = await OpenPage();
+    await ShowStage(page, "vertex");
+    // A sum of twenty thousand terms: valid, and far slower to compile than 2 s.
+    const body = (sum) => "program v;\nuses arb_vertex_program;\nvar\n  v: vec4;\nbegin\n" +
+        `  v := vertex.position${sum};\n  result.position := v;\nend.\n`;
+    await SetSource(page, body(" + v".repeat(20000)));
+    await page.waitForFunction(() => /abandoned/.test(document.querySelector("#messages li.error")?.textContent ?? ""),
+        { timeout: 30000 });
+    await SetSource(page, body(" + v"));
+    await page.waitForFunction(() => document.getElementById("output").textContent.startsWith("!!ARBvp1.0"),
+        { timeout: 30000 });
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
+test("every target can be selected and shows its output", async () => {
+    const page = await OpenPage();
+    const Headers = { arb: "!!ARBvp1.0", glsl120: "#version 120", glsl330: "#version 330",
+        essl100: "#version 100", essl300: "#version 300 es" };
+    for (const target of Targets) {
+        await page.select("#target", target);
+        await page.waitForFunction((h) => document.getElementById("output").textContent.startsWith(h),
+            { timeout: 20000 }, Headers[target]);
+        assert.match(await page.$eval("#output", (e) => e.textContent), /gl_Position|result\.position/);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});

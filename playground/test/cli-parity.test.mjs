@@ -1,0 +1,125 @@
+// The WebAssembly compiler against the command-line tool built in the same build folder: for
+// every program of the corpus (the example shaders, kestrel's two, the compiler tests'
+// programs), on every target, optimised and not, the output, the messages and the parameter
+// list must be the same, byte for byte.
+import assert from "node:assert/strict";
+import { execFile, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { test } from "node:test";
+import { loadCompiler, Targets } from "./support.mjs";
+
+const cli = process.env.VARUDAZI_CLI;
+const corpusTool = process.env.PLAYGROUND_CORPUS;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "playground-parity-"));
+process.on("exit", () => fs.rmSync(scratch, { recursive: true, force: true }));
+
+const corpusDir = path.join(scratch, "corpus");
+const made = spawnSync(corpusTool, [corpusDir], { encoding: "utf8" });
+assert.equal(made.status, 0, made.stderr);
+const corpus = fs.readdirSync(corpusDir).sort().map((name) => {
+    const file = path.join(corpusDir, name);
+    // The command line has no switch for the optimizer: its directive at the very start, on
+    // the first line, is what the compiler's optimize switch stands for.
+    const unoptimized = path.join(scratch, "unoptimized-" + name);
+    const source = fs.readFileSync(file, "utf8");
+    fs.writeFileSync(unoptimized, "{$optimize-}" + source, "utf8");
+    return { name, source, file, unoptimized };
+});
+
+function RunCli(args) {
+    const run = spawnSync(cli, args, { encoding: "utf8", maxBuffer: 1 << 26 });
+    return { status: run.status, stdout: run.stdout, stderr: run.stderr };
+}
+
+// The same, several at a time: the command line runs once per program, target, switch and
+// listing, and the machine has more than one core.
+function RunCliAsync(args) {
+    return new Promise((resolve) => {
+        execFile(cli, args, { encoding: "utf8", maxBuffer: 1 << 26 }, (error, stdout, stderr) =>
+            resolve({ status: error ? (typeof error.code === "number" ? error.code : -1) : 0, stdout, stderr }));
+    });
+}
+
+async function RunAll(jobs, width) {
+    const results = new Array(jobs.length);
+    let next = 0;
+    await Promise.all(Array.from({ length: width }, async () => {
+        while (next < jobs.length) {
+            const i = next++;
+            results[i] = await RunCliAsync(jobs[i]);
+        }
+    }));
+    return results;
+}
+
+// What the command line would print for a result of the WebAssembly compiler.
+function AsCommandLine(result, params, target) {
+    const messages = result.messages.map((m) => m.text + "\n").join("");
+    if (!result.ok) return { status: 1, stdout: "", stderr: messages };
+    if (!params) return { status: 0, stdout: result.output, stderr: messages };
+    let list = "";
+    if (target === "arb") for (const p of result.params) list += `${p.name} ${p.index}\n`;
+    for (const e of result.interface)
+        list += `${e.attribute ? "attribute" : "uniform"} ${e.source} ${e.binding} ${e.size}\n`;
+    return { status: 0, stdout: list, stderr: messages };
+}
+
+const compile = await loadCompiler();
+
+test("the corpus holds the example shaders, kestrel's two and the compiler tests' programs", () => {
+    const names = corpus.map((c) => c.name).join(" ");
+    for (const expected of ["lighting.txt", "varyings.fp", "vshader_pass1.txt", "vshader_pass2.txt",
+        "AddWritesTheTargetDirectly", "random-vertex", "random-fragment"])
+        assert.ok(names.includes(expected), expected);
+});
+
+const cases = [];
+for (const target of Targets)
+    for (const optimize of [true, false]) cases.push({ target, optimize });
+
+for (const { target, optimize } of cases) {
+    test(`${target}, ${optimize ? "optimised" : "not optimised"}: same as the command line`, async () => {
+        const runs = [];
+        for (const program of corpus)
+            for (const params of [false, true]) runs.push({ program, params });
+        const natives = await RunAll(runs.map(({ program, params }) => ["--target", target,
+            ...(params ? ["--params"] : []), optimize ? program.file : program.unoptimized]), 4);
+        const differences = [];
+        let compiled = 0;
+        runs.forEach(({ program, params }, i) => {
+            const result = compile(program.source, target, "", optimize, false);
+            if (result.ok && !params) ++compiled;
+            const wasm = AsCommandLine(result, params, target);
+            if (JSON.stringify(natives[i]) !== JSON.stringify(wasm))
+                differences.push({ program: program.name, params, native: natives[i], wasm });
+        });
+        assert.deepEqual(differences.slice(0, 3), []);
+        // Most of the corpus compiles on every target; the rest is refused by the target.
+        assert.ok(compiled > corpus.length / 2, `${compiled} of ${corpus.length} compiled`);
+    });
+}
+
+// The defines and the regcount switch, each of which changes this program's output, reach the
+// compiler as the command line's -D and the $regcount directive do.
+test("defines and the regcount switch act as -D and the directive do", () => {
+    const source = fs.readFileSync(path.join(process.env.BIRDS_SOURCE_DIR,
+        "examples/shaders/lighting.txt"), "utf8").replace("begin\n  with",
+        "begin\n  {$ifdef TWICE}{$ifdef OTHER}result.texcoord[0] := eye;{$endif}{$endif}\n  with");
+    const file = path.join(scratch, "switches.txt");
+    fs.writeFileSync(file, source);
+    const regcountFile = path.join(scratch, "regcount.txt");
+    fs.writeFileSync(regcountFile, "{$regcount+}" + source);
+    const plain = compile(source, "arb", "", true, false);
+    const cases = [
+        { defines: "TWICE, OTHER", regcount: false, args: ["-D", "TWICE", "-D", "OTHER", file] },
+        { defines: "TWICE OTHER", regcount: false, args: ["-D", "TWICE", "-D", "OTHER", file] },
+        { defines: "", regcount: true, args: [regcountFile] },
+    ];
+    for (const c of cases) {
+        const result = compile(source, "arb", c.defines, true, c.regcount);
+        assert.notEqual(result.output, plain.output, JSON.stringify(c));
+        assert.deepEqual(AsCommandLine(result, false, "arb"), RunCli(c.args), JSON.stringify(c));
+    }
+});
