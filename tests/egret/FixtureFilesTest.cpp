@@ -17,7 +17,7 @@ struct TFixture {
 };
 
 std::string Fixture(const char* name) {
-    return std::string(EGRET_FIXTURES) + "/" + name;
+    return EGRET_FIXTURES "/" + std::string(name);
 }
 
 class FixtureFiles : public ::testing::TestWithParam<TFixture> {};
