@@ -1,5 +1,6 @@
 #include "heron/MainForm.h"
 
+#include "base/DataFiles.h"
 #include "heron/ToolbarGlyphs.h"
 
 #include <filesystem>
@@ -68,16 +69,8 @@ void TMainForm::FormCreate() {
     // "heron FILE.uc": the model opens as if it had been chosen in the dialog. A relative name
     // that is not found from the current folder is looked up beside the program, where the sample
     // models lie ("heron models/Heron.uc" from anywhere).
-    if (!Application().Arguments().empty()) {
-        std::string scriptFile = Application().Arguments().front();
-        const std::filesystem::path besideProgram = ProgramFolder() + scriptFile;
-        std::error_code error;
-        if (std::filesystem::path(scriptFile).is_relative() &&
-            !std::filesystem::exists(scriptFile, error) &&
-            std::filesystem::exists(besideProgram, error))
-            scriptFile = besideProgram.string();
-        OpenModel(scriptFile);
-    }
+    if (!Application().Arguments().empty())
+        OpenModel(FindCommandLineFile(Application().Arguments().front(), ProgramFolder()));
 }
 
 void TMainForm::FormDestroy() {
