@@ -32,8 +32,8 @@ TEST(Text, ComparisonsIgnoreAsciiCaseOnly) {
         {"ABCD", "abc", false, false},
         {"Zebra", "apple", false, false},
         {"apple", "Zebra", false, true},
-        {"@", "`", false, true}, // not letters: compared as they are
-        {"\xC4", "\xE4", false, false},
+        {"@", "`", false, true},       // not letters: compared as they are
+        {"\xC4", "\xE4", false, true}, // other bytes: compared as they are
         {"", "", true, false},
     };
     for (const auto& c : cases) {

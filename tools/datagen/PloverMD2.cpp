@@ -2,6 +2,7 @@
 // animations (198 frames), with the GL commands of its tube strips and cap fans.
 #include "Knight.h"
 #include "QuakeModelWriter.h"
+#include "formats/MD2Format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +21,10 @@ uint8_t NearestMD2Normal(TVector3d n, const std::vector<TVector3d>& table) {
     return static_cast<uint8_t>(best);
 }
 
-// The viewer's normal table: the standard Quake 2 normals.
+// The viewer's normal table (formats/MD2Format.h), the standard Quake 2 normals, taken from
+// their published values at double precision.
 std::vector<TVector3d> MD2NormalTable() {
-    static const double table[162][3] = {
+    static const double table[MD2NormalCount][3] = {
 #include "formats/MD2Normals.inc"
     };
     std::vector<TVector3d> result;
