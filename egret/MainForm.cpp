@@ -1,20 +1,11 @@
 #include "egret/MainForm.h"
 
+#include "base/Errors.h"
 #include "render/OpenGL.h"
 
 #include <filesystem>
 
 using namespace platform;
-
-namespace {
-
-// The error of the bitmap reader for a file it cannot make a bitmap of.
-class EInvalidGraphic : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-} // namespace
 
 TForm1::TForm1(std::string dataFolder) : DataFolder(std::move(dataFolder)) {
     Caption = "egret";

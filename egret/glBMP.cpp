@@ -1,8 +1,9 @@
 #include "egret/glBMP.h"
 
+#include "base/FileBytes.h"
+#include "base/Text.h"
 #include "render/BMPDecoder.h"
 #include "render/ByteReader.h"
-#include "render/FileBytes.h"
 #include "render/JPEGDecoder.h"
 #include "render/TGADecoder.h"
 
@@ -29,12 +30,6 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& fileName) {
 // A little-endian word as the four bytes of a colour-table entry.
 TRGBQuad Quad(uint32_t word) {
     return {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
-}
-
-std::string LowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 } // namespace

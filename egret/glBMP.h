@@ -45,7 +45,7 @@ class TGLBMP {
     // Each frees the pixels, then gives true when Data holds the image; false at once when the
     // file does not exist, and false for a file it cannot decode. LoadBMP raises EInOutError for
     // a file that ends inside its headers or pixels, and every one of them for a file that
-    // exists but cannot be read or is larger than ImageFileLimit (render/FileBytes.h).
+    // exists but cannot be read or is larger than ImageFileLimit (base/FileBytes.h).
     bool LoadBMP(const std::string& FileName);
     bool LoadJPG(const std::string& FileName);
     bool LoadTGA(const std::string& FileName);

@@ -1,5 +1,6 @@
 #include "heron/MainForm.h"
 
+#include "base/DataFiles.h"
 #include "heron/ToolbarGlyphs.h"
 
 #include <filesystem>
@@ -75,13 +76,7 @@ void TMainForm::FormCreate() {
     if (Application().Arguments().empty()) {
         if (std::filesystem::is_regular_file(defaultScript, error)) OpenModel(defaultScript);
     } else {
-        std::string scriptFile = Application().Arguments().front();
-        const std::filesystem::path besideProgram = ProgramFolder() + scriptFile;
-        if (std::filesystem::path(scriptFile).is_relative() &&
-            !std::filesystem::exists(scriptFile, error) &&
-            std::filesystem::exists(besideProgram, error))
-            scriptFile = besideProgram.string();
-        OpenModel(scriptFile);
+        OpenModel(FindCommandLineFile(Application().Arguments().front(), ProgramFolder()));
     }
 }
 

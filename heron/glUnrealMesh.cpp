@@ -1,7 +1,8 @@
 #include "heron/glUnrealMesh.h"
 
+#include "base/FileBytes.h"
+#include "base/Text.h"
 #include "render/ByteReader.h"
-#include "render/FileBytes.h"
 #include "render/Textures.h"
 
 #include <algorithm>
@@ -63,19 +64,6 @@ float UnpackComponent(uint32_t byte) {
     return byte > 128 ? static_cast<float>(static_cast<int>(byte) - 256) : static_cast<float>(byte);
 }
 
-std::string_view SkipBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    return text;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    text = SkipBlanks(text);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 // The file's bytes, at most limit of them: more than limit is refused (text) or cut there (binary
 // files whose counts cannot reach further).
 std::vector<uint8_t> ReadFile(const std::string& fileName, uint64_t limit, TOverLimit overLimit) {
@@ -94,16 +82,8 @@ auto ParseFile(const std::string& fileName, const std::vector<uint8_t>& bytes, P
     }
 }
 
-TUnrealVector operator-(const TUnrealVector& a, const TUnrealVector& b) {
-    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-
-TUnrealVector Cross(const TUnrealVector& a, const TUnrealVector& b) {
-    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-
 // v divided by its length; a zero (or not finite) length gives the zero vector.
-TUnrealVector Normalized(const TUnrealVector& v) {
+TVector3f Normalized(const TVector3f& v) {
     const float length = std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
     if (!(length > 0) || !std::isfinite(length)) return {};
     return {v.X / length, v.Y / length, v.Z / length};
@@ -148,13 +128,13 @@ TUnrealAnimation ParseUnrealAnimFile(std::span<const uint8_t> bytes, uint16_t ve
     a.Frames.resize(a.FrameCount);
     for (TUnreal_FrameData& frame : a.Frames) {
         frame.Vertices.resize(vertexCount);
-        for (TUnrealVector& v : frame.Vertices)
+        for (TVector3f& v : frame.Vertices)
             v = UnpackUnrealVertex(in.U32());
     }
     return a;
 }
 
-TUnrealVector UnpackUnrealVertex(uint32_t packed) {
+TVector3f UnpackUnrealVertex(uint32_t packed) {
     return {UnpackComponent((packed & 0x7FF) >> 3), UnpackComponent(((packed >> 11) & 0x7FF) >> 3),
             UnpackComponent((packed >> 22) >> 2)};
 }
@@ -179,7 +159,7 @@ float DotStrToFloat(std::string_view text) {
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
         !std::isfinite(value))
-        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+        throw EConvertError(NotAFloatMessage(text));
     return value;
 }
 
@@ -193,7 +173,7 @@ uint16_t StrToWord(std::string_view text) {
     }
     const bool digits = !number.empty() && std::all_of(number.begin(), number.end(),
                                                        [](char c) { return c >= '0' && c <= '9'; });
-    if (!digits) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    if (!digits) throw EConvertError(NotAnIntegerMessage(text));
     // A whole number all the same: only its size is wrong.
     const size_t significant = std::min(number.find_first_not_of('0'), number.size() - 1);
     number.remove_prefix(significant);
@@ -305,12 +285,12 @@ void TUnrealMesh::ComputeFrameNormals() {
     const int shown = FrameShown();
     if (shown < 0) return;
     TUnreal_FrameData& frame = Frames[static_cast<size_t>(shown)];
-    const std::vector<TUnrealVector>& v = frame.Vertices;
-    std::vector<TUnrealVector> sums(v.size());
+    const std::vector<TVector3f>& v = frame.Vertices;
+    std::vector<TVector3f> sums(v.size());
     for (const TUnrealTriangle& t : Triangles) {
         if (!CornersInside(t, v.size())) continue;
-        const TUnrealVector& b = v[t.Vertex[1]];
-        const TUnrealVector n = Normalized(Cross(v[t.Vertex[0]] - b, v[t.Vertex[2]] - b));
+        const TVector3f& b = v[t.Vertex[1]];
+        const TVector3f n = Normalized(Cross(v[t.Vertex[0]] - b, v[t.Vertex[2]] - b));
         for (uint16_t corner : t.Vertex) {
             sums[corner].X += n.X;
             sums[corner].Y += n.Y;
@@ -331,8 +311,8 @@ void TUnrealMesh::Draw() {
     for (const TUnrealTriangle& t : Triangles) {
         if (t.Type > 4 || !CornersInside(t, frame.Vertices.size())) continue;
         for (size_t k = 0; k < 3; ++k) {
-            const TUnrealVector& n = frame.Normals[t.Vertex[k]];
-            const TUnrealVector& p = frame.Vertices[t.Vertex[k]];
+            const TVector3f& n = frame.Normals[t.Vertex[k]];
+            const TVector3f& p = frame.Vertices[t.Vertex[k]];
             gl::TexCoord2f(t.Tex[k][0] / 255.0f, t.Tex[k][1] / 255.0f);
             gl::Normal3f(n.X, n.Y, n.Z);
             gl::Vertex3f(p.X, p.Y, p.Z);

@@ -4,6 +4,8 @@
 // current frame and draws the frame shown with the context the caller has made current.
 #pragma once
 
+#include "base/Errors.h"
+#include "base/Vector3.h"
 #include "render/OpenGL.h"
 
 #include <array>
@@ -17,13 +19,6 @@
 // A file that cannot be opened or that ends before the data its counts announce. The message
 // names the file.
 class EUnrealMeshError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// A number in a sequence line that is not a number ("'x' is not a valid integer value") or a
-// whole number outside 0 to 65535 ("'100000' is out of range (0 to 65535)").
-class EConvertError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -45,14 +40,9 @@ struct TUnrealTriangle {
     uint8_t Flags = 0;
 };
 
-struct TUnrealVector {
-    float X = 0, Y = 0, Z = 0;
-    bool operator==(const TUnrealVector&) const = default;
-};
-
 struct TUnreal_FrameData {
-    std::vector<TUnrealVector> Vertices; // vertex-count positions
-    std::vector<TUnrealVector> Normals;  // filled for the frame when it is drawn
+    std::vector<TVector3f> Vertices; // vertex-count positions
+    std::vector<TVector3f> Normals;  // filled for the frame when it is drawn
 };
 
 struct TUnrealSequence {
@@ -92,7 +82,7 @@ TUnrealSequences ParseUnrealScript(std::string_view text);
 TUnrealSequences FallbackUnrealSequences(uint16_t frameCount);
 
 // x from bits 3-10, y from bits 14-21, z from bits 24-31; values above 128 less 256.
-TUnrealVector UnpackUnrealVertex(uint32_t packed);
+TVector3f UnpackUnrealVertex(uint32_t packed);
 
 // The text after the first Key up to the first Terminator after its first character.
 // Empty when Key does not occur; Key at the very end raises
@@ -113,7 +103,7 @@ struct TUnrealMeshData {
 
 // Reads and parses the three files (no OpenGL). A missing script gives the sequence "all".
 // Errors name the file. Of the triangle and animation files only the bytes their counts announce
-// are read; a script larger than TextFileLimit (render/FileBytes.h) is refused.
+// are read; a script larger than TextFileLimit (base/FileBytes.h) is refused.
 TUnrealMeshData ReadUnrealMeshFiles(const std::string& dataFile, const std::string& animFile,
                                     const std::string& scriptFile);
 

@@ -1,6 +1,6 @@
 #include "kestrel/ShaderWatch.h"
 
-#include "render/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <optional>
 

@@ -13,9 +13,9 @@ void DomeVertex(const TVector3f& centre, float radius, float theta, float phi, f
     const TVector3f normal{std::cos(theta) * std::cos(phi), std::sin(theta),
                            std::cos(theta) * std::sin(phi)};
     gl::TexCoord2f(u, v);
-    gl::Normal3f(normal.x, normal.y, normal.z);
-    gl::Vertex3f(centre.x + radius * normal.x, centre.y + radius * normal.y,
-                 centre.z + radius * normal.z);
+    gl::Normal3f(normal.X, normal.Y, normal.Z);
+    gl::Vertex3f(centre.X + radius * normal.X, centre.Y + radius * normal.Y,
+                 centre.Z + radius * normal.Z);
 }
 
 } // namespace
@@ -25,7 +25,7 @@ void DrawDome(int Segments, const TVector3f& Centre, float Radius) {
     const float r = std::fabs(Radius);
     if (n < 4 || !(r > 0)) {
         gl::Begin(GL_POINTS);
-        gl::Vertex3f(Centre.x, Centre.y, Centre.z);
+        gl::Vertex3f(Centre.X, Centre.Y, Centre.Z);
         gl::End();
         return;
     }

@@ -1,11 +1,11 @@
 #include "kestrel/gl3ds.h"
 
+#include "base/FileBytes.h"
+#include "base/Text.h"
 #include "render/ByteReader.h"
-#include "render/FileBytes.h"
 #include "render/OpenGL.h"
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_map>
 
 namespace {
@@ -46,9 +46,9 @@ constexpr size_t MaterialTextLength = 254;
 
 bool ReadVector(TByteReader& in, TVector3f& v) {
     if (in.Remaining() < 12) return false;
-    in.ReadF32LE(v.x);
-    in.ReadF32LE(v.y);
-    in.ReadF32LE(v.z);
+    in.ReadF32LE(v.X);
+    in.ReadF32LE(v.Y);
+    in.ReadF32LE(v.Z);
     return true;
 }
 
@@ -58,12 +58,6 @@ std::string ReadText(TByteReader& in, size_t maxLength) {
     uint8_t c;
     while (in.ReadU8(c) && c != 0)
         if (text.size() < maxLength) text.push_back(static_cast<char>(c));
-    return text;
-}
-
-std::string UpperCase(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -292,7 +286,7 @@ class T3DSReader {
         } else {
             TVector3f v;
             if (!ReadVector(In, v)) return;
-            color = {v.x, v.y, v.z};
+            color = {v.X, v.Y, v.Z};
         }
         TColor3f* target = m.AmbientTarget    ? &m.Ambient
                            : m.DiffuseTarget  ? &m.Diffuse
@@ -341,9 +335,9 @@ void Center3DSMeshes(TAll3DSMesh& model) {
         T3DSMesh& mesh = model.Meshes[m];
         if (mesh.VertexCount <= 0) continue;
         for (TVector3f& v : mesh.Vertices) {
-            v.x -= mesh.Pivot.x;
-            v.y -= mesh.Pivot.y;
-            v.z -= mesh.Pivot.z;
+            v.X -= mesh.Pivot.X;
+            v.Y -= mesh.Pivot.Y;
+            v.Z -= mesh.Pivot.Z;
         }
     }
 }
@@ -411,8 +405,8 @@ void Draw3DSModel(const TAll3DSMesh& model) {
                 const TVector3f n =
                     corner[k] < mesh.Normals.size() ? mesh.Normals[corner[k]] : TVector3f{};
                 const TVector3f& v = mesh.Vertices[corner[k]];
-                gl::Normal3f(n.x, n.y, n.z);
-                gl::Vertex3f(v.x, v.z, -v.y);
+                gl::Normal3f(n.X, n.Y, n.Z);
+                gl::Vertex3f(v.X, v.Z, -v.Y);
             }
         }
     }

@@ -3,6 +3,7 @@
 // immediate-mode calls on the current context (normally inside a display list).
 #pragma once
 
+#include "base/Errors.h"
 #include "kestrel/glmath.h"
 
 #include <cstdint>
@@ -53,12 +54,6 @@ struct TAll3DSMesh {
     int32_t Version = 0;
     int32_t MeshCount = 0;     // triangle-mesh chunks read
     int32_t MaterialCount = 0; // materials read from the file, entry 0 not counted
-};
-
-// A file that cannot be opened; the message names the file.
-class EFOpenError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
 };
 
 // Reads the chunks of a 3DS file's bytes into model, replacing what it held. Nothing outside

@@ -1,10 +1,8 @@
-// Small vector helpers of the terrain demo: the vector type of its models and the face normal.
+// Small vector helpers of the terrain demo: the face normal of its models (whose vector type is
+// TVector3f, base/Vector3.h).
 #pragma once
 
-struct TVector3f {
-    float x = 0, y = 0, z = 0;
-    bool operator==(const TVector3f&) const = default;
-};
+#include "base/Vector3.h"
 
 // The unit normal of the face whose corners are stored as A, B, C (the reversed order of the
 // 3DS file's a, b, c): -((A - B) x (B - C)), normalised when its length is above 0.

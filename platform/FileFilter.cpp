@@ -1,20 +1,15 @@
 // File filters of open-file dialogs: parsing, wildcard masks, folder listings, default extensions.
 #include "platform/FileFilter.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 namespace platform {
 
 namespace {
-std::string Trim(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 std::vector<std::string> Split(const std::string& s, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -27,14 +22,6 @@ std::vector<std::string> Split(const std::string& s, char separator) {
     }
 }
 
-char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
-}
 } // namespace
 
 std::vector<TFileFilter> ParseFilter(const std::string& filter) {
@@ -58,7 +45,7 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
     // Iterative wildcard matching with backtracking to the last '*'.
     size_t n = 0, m = 0, starMask = std::string::npos, starName = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || Lower(mask[m]) == Lower(name[n]))) {
+        if (m < mask.size() && (mask[m] == '?' || LowerChar(mask[m]) == LowerChar(name[n]))) {
             ++n;
             ++m;
         } else if (m < mask.size() && mask[m] == '*') {
@@ -98,7 +85,7 @@ std::vector<TFolderEntry> ListFolder(const std::string& folder,
             files.push_back({name, false});
     }
     auto byName = [](const TFolderEntry& a, const TFolderEntry& b) {
-        return LessIgnoringCase(a.Name, b.Name);
+        return LessText(a.Name, b.Name);
     };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);

@@ -7,7 +7,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Video.h"
 
-#include "render/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <SDL.h>
 #include <string_view>

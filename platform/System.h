@@ -2,6 +2,7 @@
 // high-resolution counter, the swap interval and reading text files as lines.
 #pragma once
 
+#include "base/Errors.h"
 #include "platform/Forms.h"
 
 #include <cstdint>
@@ -32,23 +33,14 @@ uint64_t PerformanceFrequency();
 // False when the driver does not offer it.
 bool SetSwapInterval(int interval);
 
-// A file that cannot be opened, with the toolkit's message: Cannot open file "NAME".
-class EFOpenError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// A file that was opened but cannot be read whole: a read error (a folder), or more than the
-// text-file bound: Cannot read file "NAME". REASON
-class EReadError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+// The toolkit's file errors (base/Errors.h).
+using ::EFOpenError;
+using ::EReadError;
 
 // The lines of a text file, as a string list loads them: separated by LF, CR LF or CR, without
 // the separators; a last line without separator counts, a final separator adds no empty line.
 // A file that cannot be opened raises EFOpenError; one that cannot be read (a folder) or is
-// larger than TextFileLimit (render/FileBytes.h) raises EReadError.
+// larger than TextFileLimit (base/FileBytes.h) raises EReadError.
 std::vector<std::string> ReadLines(const std::string& fileName);
 
 } // namespace platform

@@ -1,16 +1,11 @@
 #include "plover/LoadMD2.h"
 
+#include "base/FileBytes.h"
 #include "render/ByteReader.h"
-#include "render/FileBytes.h"
 
 #include <cstring>
-#include <filesystem>
 
 std::vector<TMD2FrameList> MD2Frames;
-
-const std::array<std::array<float, 3>, MD2NormalCount> MD2Normals = {{
-#include "plover/MD2Normals.inc"
-}};
 
 const std::array<TMD2Animation, MD2AnimationCount> MD2Animations = {{
     {0, 40},  {40, 6},  {46, 8},  {54, 4},   {58, 4},   {62, 4},   {66, 6},
@@ -19,9 +14,6 @@ const std::array<TMD2Animation, MD2AnimationCount> MD2Animations = {{
 }};
 
 namespace {
-
-constexpr size_t HeaderSize = 68;
-constexpr size_t FrameHeaderSize = 40;
 
 // Header fields beyond the end of the data read as zero.
 int32_t HeaderField(std::span<const uint8_t> bytes, size_t offset) {
@@ -59,18 +51,9 @@ bool SeekBlock(TByteReader& reader, int32_t offset) {
 
 } // namespace
 
-TFileBytes ReadViewerFile(const std::string& fileName, uint64_t limit) {
-    TFileBytes file = ReadFileBytes(fileName, limit);
-    std::error_code error;
-    if (file.Ok() && file.Bytes.empty() && !std::filesystem::is_regular_file(fileName, error)) {
-        file.Result = TFileRead::CannotRead;
-        file.Reason = "Nothing could be read from it.";
-    }
-    return file;
-}
-
 void TMD2Model::LoadFromFile(const std::string& FileName) {
-    const TFileBytes file = ReadViewerFile(FileName, MaxMD2FileSize);
+    const TFileBytes file =
+        ReadFileBytes(FileName, MaxMD2FileSize, TOverLimit::Fail, TNothingRead::CannotRead);
     if (!file.Ok()) throw EMD2Error(file.Message(FileName));
     LoadFromStream(file.Bytes);
 }
@@ -81,25 +64,21 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
     TByteReader reader(Stream);
     for (size_t i = 0; i < 4; ++i)
         h.Ident[i] = i < Stream.size() ? static_cast<char>(Stream[i]) : '\0';
-    if (std::string(h.Ident.data(), 4) != "IDP2") throw EMD2Error("Not a valid MD2 file!");
-    int32_t* fields[] = {
-        &h.Version,         &h.SkinWidth,    &h.SkinHeight,       &h.FrameSize,
-        &h.NumSkins,        &h.NumVertices,  &h.NumTexCoords,     &h.NumTriangles,
-        &h.NumGLCommands,   &h.NumFrames,    &h.OffsetSkins,      &h.OffsetTexCoords,
-        &h.OffsetTriangles, &h.OffsetFrames, &h.OffsetGLCommands, &h.OffsetEnd};
-    for (size_t i = 0; i < std::size(fields); ++i)
+    if (std::string(h.Ident.data(), 4) != MD2Ident) throw EMD2Error("Not a valid MD2 file!");
+    const auto fields = MD2HeaderFields(h);
+    for (size_t i = 0; i < fields.size(); ++i)
         *fields[i] = HeaderField(Stream, 4 + 4 * i);
-    static_assert(4 + 4 * 16 == HeaderSize);
 
-    m.Skins.resize(BlockCount(h.NumSkins, 64, MaxSkins, "skins"));
+    m.Skins.resize(BlockCount(h.NumSkins, MD2SkinSize, MaxSkins, "skins"));
     if (SeekBlock(reader, h.OffsetSkins))
         for (TMD2Skin& skin : m.Skins) {
             std::span<const uint8_t> name;
-            if (!reader.Take(64, name)) break;
-            std::memcpy(skin.Name.data(), name.data(), 64);
+            if (!reader.Take(MD2SkinSize, name)) break;
+            std::memcpy(skin.Name.data(), name.data(), MD2SkinSize);
         }
 
-    m.TexCoords.resize(BlockCount(h.NumTexCoords, 4, MaxTexCoords, "texture coordinates"));
+    m.TexCoords.resize(
+        BlockCount(h.NumTexCoords, MD2TexCoordSize, MaxTexCoords, "texture coordinates"));
     if (SeekBlock(reader, h.OffsetTexCoords))
         for (TMD2TexCoord& tc : m.TexCoords) {
             uint16_t s, t;
@@ -108,7 +87,7 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
             tc.T = static_cast<int16_t>(t);
         }
 
-    m.Triangles.resize(BlockCount(h.NumTriangles, 12, MaxMD2Triangles, "triangles"));
+    m.Triangles.resize(BlockCount(h.NumTriangles, MD2TriangleSize, MaxMD2Triangles, "triangles"));
     if (SeekBlock(reader, h.OffsetTriangles))
         for (TMD2Triangle& tri : m.Triangles) {
             bool complete = true;
@@ -120,10 +99,11 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
         }
 
     const size_t frameCount = BlockCount(h.NumFrames, 1, MaxFrames, "frames");
-    if (frameCount > 0 && h.FrameSize < static_cast<int32_t>(FrameHeaderSize))
+    if (frameCount > 0 && h.FrameSize < static_cast<int32_t>(MD2FrameHeaderSize))
         throw EMD2Error("The MD2 frame size " + std::to_string(h.FrameSize) +
                         " is smaller than a frame header");
-    if (frameCount > 0 && static_cast<size_t>(h.FrameSize) > FrameHeaderSize + 4 * MaxFrameVertices)
+    if (frameCount > 0 &&
+        static_cast<size_t>(h.FrameSize) > MD2FrameHeaderSize + MD2VertexSize * MaxFrameVertices)
         BlockCount(h.NumFrames, static_cast<size_t>(h.FrameSize), 0, "frames");
     const size_t frameSize = frameCount > 0 ? static_cast<size_t>(h.FrameSize) : 0;
     m.Frames.resize(frameCount);
@@ -131,17 +111,18 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
     const size_t framesStart = reader.Position();
     for (size_t f = 0; f < frameCount; ++f) {
         TMD2Frame& frame = m.Frames[f];
-        frame.Vertices.resize((frameSize - FrameHeaderSize) / 4);
+        frame.Vertices.resize((frameSize - MD2FrameHeaderSize) / MD2VertexSize);
         if (!framesPresent || !reader.Seek(framesStart + f * frameSize)) continue;
         for (float& v : frame.Scale)
             v = ReadFloat(reader);
         for (float& v : frame.Translate)
             v = ReadFloat(reader);
         std::span<const uint8_t> name;
-        if (reader.Take(16, name)) std::memcpy(frame.Name.data(), name.data(), 16);
+        if (reader.Take(frame.Name.size(), name))
+            std::memcpy(frame.Name.data(), name.data(), frame.Name.size());
         for (TMD2Vertex& v : frame.Vertices) {
             std::span<const uint8_t> bytes;
-            if (!reader.Take(4, bytes)) break;
+            if (!reader.Take(MD2VertexSize, bytes)) break;
             v.V = {bytes[0], bytes[1], bytes[2]};
             v.NormalIndex = bytes[3];
         }
@@ -153,7 +134,7 @@ void TMD2Model::LoadFromStream(std::span<const uint8_t> Stream) {
             TMD2GLCommands packet;
             packet.IsFan = count < 0;
             const int64_t n = count < 0 ? -static_cast<int64_t>(count) : count;
-            const size_t present = std::min<uint64_t>(n, reader.Remaining() / 12);
+            const size_t present = std::min<uint64_t>(n, reader.Remaining() / MD2CommandVertexSize);
             packet.Vertices.resize(present);
             for (TMD2GLCommandVertex& v : packet.Vertices) {
                 reader.ReadF32LE(v.S);

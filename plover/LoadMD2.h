@@ -1,10 +1,11 @@
 // LoadMD2: Quake 2 models. TMD2Model reads a file's bytes through a bounds-checked reader into
-// plain arrays; LoadMD2Frames turns every frame of a standard 198-frame model into a flat triangle
-// list (texture coordinate, normal, position per corner) that the viewer draws with one array
-// call. No OpenGL here.
+// the plain records of the file layout (formats/MD2Format.h); LoadMD2Frames turns every frame of a
+// standard 198-frame model into a flat triangle list (texture coordinate, normal, position per
+// corner) that the viewer draws with one array call. No OpenGL here.
 #pragma once
 
-#include "render/FileBytes.h"
+#include "base/FileBytes.h"
+#include "formats/MD2Format.h"
 
 #include <array>
 #include <cstdint>
@@ -18,56 +19,6 @@
 class EMD2Error : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-// The 68-byte file header, as read.
-struct TMD2Header {
-    std::array<char, 4> Ident{};
-    int32_t Version = 0;
-    int32_t SkinWidth = 0, SkinHeight = 0;
-    int32_t FrameSize = 0;
-    int32_t NumSkins = 0, NumVertices = 0, NumTexCoords = 0, NumTriangles = 0;
-    int32_t NumGLCommands = 0; // after loading: the number of GL command packets
-    int32_t NumFrames = 0;
-    int32_t OffsetSkins = 0, OffsetTexCoords = 0, OffsetTriangles = 0, OffsetFrames = 0;
-    int32_t OffsetGLCommands = 0, OffsetEnd = 0;
-};
-
-struct TMD2Skin {
-    std::array<char, 64> Name{};
-};
-
-struct TMD2TexCoord {
-    int16_t S = 0, T = 0;
-};
-
-struct TMD2Triangle {
-    std::array<uint16_t, 3> Vertex{};
-    std::array<uint16_t, 3> TexCoord{};
-};
-
-// One vertex of a frame: position bytes and an index into MD2Normals.
-struct TMD2Vertex {
-    std::array<uint8_t, 3> V{};
-    uint8_t NormalIndex = 0;
-};
-
-struct TMD2Frame {
-    std::array<float, 3> Scale{};
-    std::array<float, 3> Translate{};
-    std::array<char, 16> Name{};
-    std::vector<TMD2Vertex> Vertices;
-};
-
-struct TMD2GLCommandVertex {
-    float S = 0, T = 0;
-    int32_t VertexIndex = 0;
-};
-
-// One packet: a triangle strip, or a fan when IsFan.
-struct TMD2GLCommands {
-    bool IsFan = false;
-    std::vector<TMD2GLCommandVertex> Vertices;
 };
 
 // One corner of a drawn triangle; drawn as three interleaved client arrays with a stride of one
@@ -105,7 +56,6 @@ class TMD2Model {
     TMD2GLCommands GetGLCommands(size_t Index) const { return GLCommands.at(Index); }
 };
 
-inline constexpr size_t MD2NormalCount = 162;
 inline constexpr size_t MD2FrameCount = 198;
 // The most triangles the GL commands may make: twice what Quake 2 allows a model.
 inline constexpr size_t MaxMD2Triangles = 8192;
@@ -114,19 +64,12 @@ inline constexpr size_t MD2AnimationCount = 20;
 // make 3.3 MB, with the other blocks at their limits below 5 MB.
 inline constexpr uint64_t MaxMD2FileSize = uint64_t{8} << 20;
 
-// The standard Quake 2 vertex normals, in their published order.
-extern const std::array<std::array<float, 3>, MD2NormalCount> MD2Normals;
-
 struct TMD2Animation {
     int FirstFrame;
     int FrameCount;
 };
 // The frame ranges of the 20 animations of a standard player model.
 extern const std::array<TMD2Animation, MD2AnimationCount> MD2Animations;
-
-// ReadFileBytes for the viewer's files: in addition, a file that is not a regular one (a pipe
-// without a writer, a device) and gives no bytes at all cannot be read.
-TFileBytes ReadViewerFile(const std::string& fileName, uint64_t limit);
 
 using TMD2FrameList = std::vector<TMD2DrawVertex>; // three corners per triangle
 

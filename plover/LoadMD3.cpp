@@ -1,12 +1,12 @@
 #include "plover/LoadMD3.h"
 
+#include "base/FileBytes.h"
+#include "base/Text.h"
 #include "plover/PNTriangles.h"
 #include "render/ByteReader.h"
-#include "render/FileBytes.h"
 #include "render/Textures.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,13 +23,6 @@ constexpr size_t HeaderSize = 108;
 constexpr size_t FrameRecordSize = 56;
 constexpr size_t TagRecordSize = 112;
 constexpr size_t SurfaceHeaderSize = 108;
-
-std::string Upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
 
 // A fixed-size name field up to its NUL byte.
 template <size_t N> std::string_view NameOf(const std::array<char, N>& name) {
@@ -114,7 +107,7 @@ bool ReadSurface(TByteReader& reader, size_t start, TMesh& mesh) {
 // The bytes of one of the player's files, none when the file does not exist. One that exists but
 // cannot be opened or read, or holds more than limit bytes, raises EMD3Error naming it.
 std::optional<std::vector<uint8_t>> ReadPlayerFile(const std::string& fileName, uint64_t limit) {
-    TFileBytes file = ReadViewerFile(fileName, limit);
+    TFileBytes file = ReadFileBytes(fileName, limit, TOverLimit::Fail, TNothingRead::CannotRead);
     if (file.Ok()) return std::move(file.Bytes);
     std::error_code error;
     if (file.Result == TFileRead::CannotOpen && !std::filesystem::exists(fileName, error))
@@ -137,16 +130,12 @@ int32_t Saturated(int64_t value) {
 }
 
 int32_t StrToInt(std::string_view text) {
-    std::string_view digits = text;
-    while (!digits.empty() && digits.front() == ' ')
-        digits.remove_prefix(1);
-    while (!digits.empty() && digits.back() == ' ')
-        digits.remove_suffix(1);
+    std::string_view digits = TrimBlanks(text);
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     int32_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+        throw EConvertError(NotAnIntegerMessage(text));
     return value;
 }
 
@@ -171,7 +160,7 @@ void BuildMD3Normals() {
 bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model) {
     TByteReader reader(bytes);
     TMD3Header h;
-    if (!ReadChars(reader, h.Ident) || Upper(std::string_view(h.Ident.data(), 4)) != "IDP3" ||
+    if (!ReadChars(reader, h.Ident) || UpperCase(std::string_view(h.Ident.data(), 4)) != "IDP3" ||
         !reader.ReadI32LE(h.Version) || h.Version != 15 || !ReadChars(reader, h.Name) ||
         !ReadInts(reader, {&h.Flags, &h.NumFrames, &h.NumTags, &h.NumSurfaces, &h.NumSkins,
                            &h.OffsetFrames, &h.OffsetTags, &h.OffsetSurfaces, &h.OffsetEnd}))
@@ -230,7 +219,8 @@ void LoadMD3Model(TMD3Model& model, const std::string& fileName) {
 }
 
 void CheckMD3File(const std::string& fileName) {
-    const TFileBytes file = ReadViewerFile(fileName, MaxMD3FileSize);
+    const TFileBytes file =
+        ReadFileBytes(fileName, MaxMD3FileSize, TOverLimit::Fail, TNothingRead::CannotRead);
     if (!file.Ok()) throw EMD3Error(file.Message(fileName));
     TMD3Model model;
     if (!ParseMD3Model(file.Bytes, model))
@@ -246,7 +236,7 @@ std::optional<TSkinLine> ParseSkinLine(std::string_view line) {
     const size_t slash = line.rfind('/');
     if (slash == std::string_view::npos) return std::nullopt;
     const std::string_view texture = line.substr(slash + 1);
-    const std::string upper = Upper(texture);
+    const std::string upper = UpperCase(texture);
     if (upper.find(".JPG") == std::string::npos && upper.find(".TGA") == std::string::npos)
         return std::nullopt;
     return TSkinLine{std::string(name), std::string(texture)};
@@ -274,13 +264,13 @@ void LoadSkin(TMD3Model& model, const std::string& folder, const std::string& sk
     // load failed: the meshes then keep what they had, and the file is not tried again).
     std::multimap<std::string, TMesh*> meshes;
     for (TMesh& mesh : model.Meshes)
-        meshes.emplace(Upper(NameOf(mesh.Header.Name)), &mesh);
+        meshes.emplace(UpperCase(NameOf(mesh.Header.Name)), &mesh);
     std::map<std::string, std::optional<GLuint>> textures;
     std::vector<GLuint> replaced;
     for (const std::string& line : *lines) {
         const std::optional<TSkinLine> skin = ParseSkinLine(line);
         if (!skin) continue;
-        const auto [first, last] = meshes.equal_range(Upper(skin->MeshName));
+        const auto [first, last] = meshes.equal_range(UpperCase(skin->MeshName));
         if (first == last) continue;
         auto [texture, fresh] = textures.try_emplace(skin->TextureFile);
         if (fresh) {

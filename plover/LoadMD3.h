@@ -7,6 +7,7 @@
 // need a current rendering context.
 #pragma once
 
+#include "base/Errors.h"
 #include "plover/LoadMD2.h"
 #include "render/OpenGL.h"
 
@@ -20,12 +21,6 @@
 #include <vector>
 
 class TPNTessellator;
-
-// A number of animation.cfg that is not an integer ("'x' is not a valid integer value").
-class EConvertError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // A file of the player that exists but cannot be opened or read, or that is larger than its
 // limit; a model named by the user that is not an MD3 model.

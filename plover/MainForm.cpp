@@ -1,12 +1,14 @@
 #include "plover/MainForm.h"
 
+#include "base/DataFiles.h"
+#include "base/Text.h"
 #include "plover/LoadMD2.h"
 #include "plover/LoadMD3.h"
 #include "render/OpenGL.h"
 #include "render/Textures.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -15,21 +17,10 @@ using namespace platform;
 
 namespace {
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A relative name that does not exist from the current folder is looked up beside the program,
 // where the sample models lie.
 std::string ResolveArgument(const std::string& name) {
-    std::error_code error;
-    const std::filesystem::path besideProgram = ProgramFolder() + name;
-    if (std::filesystem::path(name).is_relative() && !std::filesystem::exists(name, error) &&
-        std::filesystem::exists(besideProgram, error))
-        return besideProgram.string();
-    return name;
+    return FindCommandLineFile(name, ProgramFolder());
 }
 
 } // namespace
@@ -68,7 +59,7 @@ std::string FindMD2Skin(const std::string& modelFile) {
     std::vector<fs::path> images;
     const fs::path folder = model.has_parent_path() ? model.parent_path() : fs::path(".");
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string extension = Lower(it->path().extension().string());
+        const std::string extension = LowerCase(it->path().extension().string());
         if ((extension == ".jpg" || extension == ".tga") && it->is_regular_file(error))
             images.push_back(it->path());
     }
@@ -234,7 +225,7 @@ void TForm1::FormCreate() {
     const std::vector<std::string>& arguments = Application().Arguments();
     if (!arguments.empty()) {
         const std::string model = ResolveArgument(arguments[0]);
-        if (Lower(std::filesystem::path(model).extension().string()) == ".md3") {
+        if (LowerCase(std::filesystem::path(model).extension().string()) == ".md3") {
             // The dialog passes over a player it cannot load; a name given here is reported.
             CheckMD3File(model);
             OpenMD3(model);
@@ -265,7 +256,8 @@ std::string TForm1::Data() const {
 void TForm1::FillAnimList(const char* listFile) {
     // Read as the toolkit reads lines, but a pipe or device that gives nothing is an error too.
     const std::string fileName = Data() + listFile;
-    const TFileBytes file = ReadViewerFile(fileName, TextFileLimit);
+    const TFileBytes file =
+        ReadFileBytes(fileName, TextFileLimit, TOverLimit::Fail, TNothingRead::CannotRead);
     if (file.Result == TFileRead::CannotOpen) throw EFOpenError(file.Message(fileName));
     if (!file.Ok()) throw EReadError(file.Message(fileName));
     AnimList->Items = SplitTextLines(

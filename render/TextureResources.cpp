@@ -1,7 +1,8 @@
 #include "render/TextureResources.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <utility>
 
@@ -12,12 +13,6 @@ using TKey = std::pair<std::string, std::string>;
 std::map<TKey, std::vector<uint8_t>>& Table() {
     static std::map<TKey, std::vector<uint8_t>> images;
     return images;
-}
-
-std::string UpperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 TKey Key(const std::string& name, const std::string& type) {

@@ -1,14 +1,14 @@
 #include "render/Textures.h"
 
+#include "base/FileBytes.h"
+#include "base/Text.h"
 #include "render/BMPDecoder.h"
-#include "render/FileBytes.h"
 #include "render/JPEGDecoder.h"
 #include "render/MessageBoxHook.h"
 #include "render/TGADecoder.h"
 #include "render/TextureResources.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -53,9 +53,7 @@ void Upload(const TDecodedImage& image, GLuint& texture, GLenum magFilter, GLenu
 bool LoadTextureFile(const std::string& FileName, GLuint& Texture, bool LoadFromResource,
                      GLenum MagFilter, GLenum MinFilter, bool Compress) {
     if (FileName.size() < 4) return false;
-    std::string extension = FileName.substr(FileName.size() - 4);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string extension = UpperCase(FileName.substr(FileName.size() - 4));
     if (extension == ".BMP")
         return LoadBMPTexture(FileName, Texture, LoadFromResource, MagFilter, MinFilter, Compress);
     if (extension == ".JPG")

@@ -12,7 +12,6 @@
 #include "VertexProgram.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -533,7 +532,7 @@ std::string TGlslWriter::LegacyState(const std::string& name) {
         item = name.substr(end + 1); // eye.s
         std::string plane =
             item.substr(0, item.find('.')) == "eye" ? "gl_EyePlane" : "gl_ObjectPlane";
-        char coordinate = char(std::toupper(static_cast<unsigned char>(item.back())));
+        const char coordinate = UpperChar(item.back());
         return plane + coordinate + "[" + std::to_string(n) + "]";
     }
     if (name == "state.fog.color") return "gl_Fog.color";

@@ -1,4 +1,4 @@
-// Locale-independent number conversion and small text helpers for the compiler.
+// Locale-independent number conversion and the printable form of source text for the compiler.
 #include "Numbers.h"
 
 #include <charconv>
@@ -71,41 +71,6 @@ bool ParseNumber(const std::string& text, double& value) {
     return result.ec == std::errc() && result.ptr == plain.data() + plain.size() &&
            std::isfinite(value);
 #endif
-}
-
-static char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-static char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
-std::string LowerCase(std::string text) {
-    for (char& c : text)
-        c = Lower(c);
-    return text;
-}
-
-std::string UpperCase(std::string text) {
-    for (char& c : text)
-        c = Upper(c);
-    return text;
-}
-
-std::string Trim(const std::string& text) {
-    size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
 }
 
 std::string Printable(const std::string& text) {

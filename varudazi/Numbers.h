@@ -1,5 +1,8 @@
-// Number conversions of the compiler: independent of the user's locale, no global state.
+// Number conversions of the compiler: independent of the user's locale, no global state. The
+// text helpers it shares with the rest of the system (SameText, LowerCase, Trim) come with it.
 #pragma once
+
+#include "base/Text.h"
 
 #include <cstdint>
 #include <string>
@@ -10,12 +13,6 @@ std::string FormatNumber(double value);
 bool ParseInteger(const std::string& text, int32_t& value);
 // A number literal's value ("1.", "0.5", "$1F"); false when the text is not a number.
 bool ParseNumber(const std::string& text, double& value);
-// Text comparisons without regard to ASCII case.
-bool SameText(const std::string& a, const std::string& b);
-std::string LowerCase(std::string text);
-std::string UpperCase(std::string text);
-// Trims characters up to and including the blank at both ends, as Pascal's Trim.
-std::string Trim(const std::string& text);
 // Source text as messages show it: control characters and bytes outside ASCII (a stray byte of
 // UTF-8, say) become escapes such as \xC3, so a message is always plain printable text.
 std::string Printable(const std::string& text);

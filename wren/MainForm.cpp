@@ -1,10 +1,10 @@
 #include "wren/MainForm.h"
 
+#include "base/Text.h"
 #include "render/Textures.h"
 #include "wren/glMisc.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,12 +68,7 @@ bool ExtensionListContains(const char* Extensions, const std::string& Name) {
     for (const char* word = Extensions;;) {
         const char* end = std::strchr(word, ' ');
         const size_t length = end ? static_cast<size_t>(end - word) : std::strlen(word);
-        if (length == Name.size() &&
-            std::equal(word, word + length, Name.begin(), [](char a, char b) {
-                return std::toupper(static_cast<unsigned char>(a)) ==
-                       std::toupper(static_cast<unsigned char>(b));
-            }))
-            return true;
+        if (SameText(std::string_view(word, length), Name)) return true;
         if (!end) return false;
         word = end + 1;
     }

@@ -1,9 +1,9 @@
 #include "wren/glMisc.h"
 
+#include "base/FileBytes.h"
 #include "platform/MessageBox.h"
 #include "platform/System.h"
 #include "render/BMPDecoder.h"
-#include "render/FileBytes.h"
 
 #include <filesystem>
 #include <limits>

@@ -2,6 +2,7 @@
 // buffer object (the layout in HeightmapMesh.h), written straight into the mapped buffer.
 #pragma once
 
+#include "base/Errors.h"
 #include "render/OpenGL.h"
 #include "wren/HeightmapMesh.h"
 
@@ -14,16 +15,10 @@ extern GLuint TerrainVBO;
 // The number of vertices in the buffer (4 per quad); 0 until a heightmap is loaded.
 extern int32_t TerrainVertexCount;
 
-// A file that is not a bitmap the decoder reads.
-class EInvalidGraphic : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // Builds the terrain of the bitmap file FileName on a Size x Size grid into TerrainVBO, which is
 // left bound to GL_ARRAY_BUFFER_ARB, and sets TerrainVertexCount. A missing file shows
 // "Datei nicht gefunden!" and changes nothing; a file that cannot be opened raises EFOpenError, one
-// that cannot be read (a folder) or is larger than ImageFileLimit (render/FileBytes.h)
+// that cannot be read (a folder) or is larger than ImageFileLimit (base/FileBytes.h)
 // EReadError, and one the decoder refuses EInvalidGraphic.
 // Needs a current context with the buffer-object entry points.
 void LoadHeightmap(const std::string& FileName, int Size);

@@ -2,7 +2,7 @@
 // named on the command line fails, and termination signals while a model loads.
 #include "ChildProcess.h"
 #include "UnrealMeshFixtures.h"
-#include "render/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The Unreal mesh parsers, sequences, frame stepping and normals, without OpenGL.
 #include "CommaLocale.h"
 #include "UnrealMeshFixtures.h"
-#include "render/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <clocale>
 #include <cmath>
@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
 
 struct UnpackCase {
     uint32_t Packed;
-    TUnrealVector Expected;
+    TVector3f Expected;
     friend std::ostream& operator<<(std::ostream& out, const UnpackCase& c) {
         return out << std::hex << "0x" << c.Packed;
     }
@@ -50,7 +50,7 @@ TEST(PackUnrealVertex, RoundTripsEveryStorableValue) {
     for (int value = -127; value <= 128; ++value) {
         const float f = static_cast<float>(value);
         ASSERT_EQ(UnpackUnrealVertex(PackUnrealVertex({value, -value + 1, value})),
-                  (TUnrealVector{f, static_cast<float>(std::clamp(-value + 1, -127, 128)), f}))
+                  (TVector3f{f, static_cast<float>(std::clamp(-value + 1, -127, 128)), f}))
             << value;
     }
 }
@@ -251,7 +251,7 @@ TEST(ParseUnrealAnimFile, UnpacksEveryFrame) {
     EXPECT_EQ(a.FrameCount, 3);
     EXPECT_EQ(a.FrameSize, 12);
     ASSERT_EQ(a.Frames.size(), 3u);
-    EXPECT_EQ(a.Frames[2].Vertices.at(1), (TUnrealVector{100, 0, 2}));
+    EXPECT_EQ(a.Frames[2].Vertices.at(1), (TVector3f{100, 0, 2}));
     EXPECT_TRUE(a.Frames[2].Normals.empty());
 }
 
@@ -494,7 +494,7 @@ TEST(TUnrealMesh, NoFramesShowsNothing) {
 
 // ---- normals -------------------------------------------------------------------------------
 
-void ExpectNear(const TUnrealVector& a, const TUnrealVector& b) {
+void ExpectNear(const TVector3f& a, const TVector3f& b) {
     EXPECT_NEAR(a.X, b.X, 1e-6f);
     EXPECT_NEAR(a.Y, b.Y, 1e-6f);
     EXPECT_NEAR(a.Z, b.Z, 1e-6f);
@@ -518,7 +518,7 @@ TEST(ComputeFrameNormals, SumsTheTriangleNormalsOfEveryCornerOfTheFrameShown) {
     mesh.CurrentFrame = 1.4f;
     mesh.ComputeFrameNormals();
     EXPECT_TRUE(mesh.Frames[0].Normals.empty());
-    const std::vector<TUnrealVector>& n = mesh.Frames[1].Normals;
+    const std::vector<TVector3f>& n = mesh.Frames[1].Normals;
     ASSERT_EQ(n.size(), 5u);
     // (A - B) x (C - B): triangle 0 gives (0, 0, -1), triangles 1 and 2 give (0, -1, 0) each.
     ExpectNear(n[2], {0, 0, -1});

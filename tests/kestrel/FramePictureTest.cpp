@@ -30,8 +30,8 @@ void DrawOneFanPerFace(const TAll3DSMesh& model) {
             for (size_t k = i; k < i + 3; ++k) {
                 const TVector3f& n = mesh.Normals[mesh.Indices[k]];
                 const TVector3f& v = mesh.Vertices[mesh.Indices[k]];
-                gl::Normal3f(n.x, n.y, n.z);
-                gl::Vertex3f(v.x, v.z, -v.y);
+                gl::Normal3f(n.X, n.Y, n.Z);
+                gl::Vertex3f(v.X, v.Z, -v.Y);
             }
             gl::End();
         }

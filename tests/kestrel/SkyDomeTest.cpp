@@ -84,12 +84,12 @@ TEST(DrawDome, BandsAndVertexCounts) {
 void ExpectVertex(const TDomeVertex& got, float u, float v, TVector3f normal, TVector3f position) {
     EXPECT_FLOAT_EQ(got.u, u);
     EXPECT_FLOAT_EQ(got.v, v);
-    EXPECT_NEAR(got.Normal.x, normal.x, 1e-6);
-    EXPECT_NEAR(got.Normal.y, normal.y, 1e-6);
-    EXPECT_NEAR(got.Normal.z, normal.z, 1e-6);
-    EXPECT_NEAR(got.Position.x, position.x, 1e-5);
-    EXPECT_NEAR(got.Position.y, position.y, 1e-5);
-    EXPECT_NEAR(got.Position.z, position.z, 1e-5);
+    EXPECT_NEAR(got.Normal.X, normal.X, 1e-6);
+    EXPECT_NEAR(got.Normal.Y, normal.Y, 1e-6);
+    EXPECT_NEAR(got.Normal.Z, normal.Z, 1e-6);
+    EXPECT_NEAR(got.Position.X, position.X, 1e-5);
+    EXPECT_NEAR(got.Position.Y, position.Y, 1e-5);
+    EXPECT_NEAR(got.Position.Z, position.Z, 1e-5);
 }
 
 TEST(DrawDome, FirstVerticesRunFromTheSouthPoleWithTheirTextureCoordinates) {

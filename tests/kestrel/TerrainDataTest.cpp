@@ -23,10 +23,10 @@ TEST(TerrainData, LoadsAsNamedTileMeshesWithMaterialsAndSeamlessPivots) {
         EXPECT_NE(mesh.Pivot, TVector3f{});
         EXPECT_FALSE(mesh.MaterialNames.empty());
         for (const TVector3f& v : mesh.Vertices) {
-            auto [at, added] = heights.emplace(std::make_pair(v.x, v.y), v.z);
+            auto [at, added] = heights.emplace(std::make_pair(v.X, v.Y), v.Z);
             if (!added) {
                 ++shared;
-                EXPECT_NEAR(at->second, v.z, 1e-3) << mesh.Name << " at " << v.x << ", " << v.y;
+                EXPECT_NEAR(at->second, v.Z, 1e-3) << mesh.Name << " at " << v.X << ", " << v.Y;
             }
         }
     }

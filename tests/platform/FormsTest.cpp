@@ -1,5 +1,5 @@
+#include "base/FileBytes.h"
 #include "platform/Platform.h"
-#include "render/FileBytes.h"
 
 #include <filesystem>
 #include <fstream>

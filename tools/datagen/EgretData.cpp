@@ -4,9 +4,11 @@
 // counted from its top-left corner, lies over the same ground.
 #include "Generators.h"
 #include "ImageWriters.h"
+#include "TerrainTexture.h"
 #include "ValueNoise.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -59,28 +61,24 @@ void GenerateEgretData(const std::filesystem::path& binDir) {
         }
     WriteFile(binDir / "hm.bmp", EncodeBMP(heightmap));
 
-    // The program lifts a grey level by 0.04 over a ground 32 units wide.
-    constexpr int Side = 512;
-    constexpr double Rise = GreyRange * 0.04, Extent = 32, Step = 1.0 / Side;
-    const double light[3] = {-0.45, 0.75, 0.48}; // towards the sun: left, up, towards the viewer
-    TImage texture{Side, Side, 3, {}};
-    for (int y = 0; y < Side; ++y)
-        for (int x = 0; x < Side; ++x) {
-            const double u = x * Step, v = y * Step;
-            const double h = Height(hills, u, v);
-            const double dx = (Height(hills, u + Step, v) - Height(hills, u - Step, v)) * Rise /
-                              (2 * Step * Extent);
-            const double dz = (Height(hills, u, v + Step) - Height(hills, u, v - Step)) * Rise /
-                              (2 * Step * Extent);
-            // Normal of y = f(x, z): (-dx, 1, -dz), normalised.
-            const double length = std::sqrt(dx * dx + 1 + dz * dz);
-            const double lit = (-dx * light[0] + light[1] - dz * light[2]) / length;
-            const double steepness = 1 - 1 / length;
-            const double speckle = speckles.Fractal(u * 64, v * 64, 3);
-            const TColour c = Ground(h, steepness * 2, speckle);
-            const double shade = (0.35 + 0.75 * std::max(lit, 0.0)) * (0.9 + 0.2 * speckle);
-            for (double channel : {c.R, c.G, c.B})
-                texture.Pixels.push_back(uint8_t(std::clamp(channel * shade, 0.0, 255.0)));
-        }
+    // The program lifts a grey level by 0.04 over a ground 32 units wide. The light comes from
+    // the left, above and the viewer's side; its direction is taken as it stands.
+    TTerrainShading shading;
+    shading.Side = 512;
+    shading.Rise = GreyRange * 0.04;
+    shading.Extent = 32;
+    shading.TowardsLight = {-0.45, 0.75, 0.48};
+    const TImage texture = ShadedTerrainTexture(
+        shading, [&](double u, double v) { return Height(hills, u, v); },
+        [&](const TGroundPoint& p) {
+            const double speckle = speckles.Fractal(p.U * 64, p.V * 64, 3);
+            const TColour c = Ground(p.Height, p.Steepness * 2, speckle);
+            const double shade = p.Light * (0.9 + 0.2 * speckle);
+            const double channels[] = {c.R, c.G, c.B};
+            std::array<uint8_t, 3> rgb;
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = uint8_t(std::clamp(channels[i] * shade, 0.0, 255.0));
+            return rgb;
+        });
     WriteFile(binDir / "terrain.bmp", EncodeBMP(texture));
 }

@@ -6,7 +6,7 @@
 #include "Generators.h"
 #include "ImageWriters.h"
 #include "UnrealMeshWriter.h"
-#include "Vector3.h"
+#include "base/Vector3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,14 +20,14 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-TV3 Lerp(TV3 a, TV3 b, double t) {
+TVector3d Lerp(TVector3d a, TVector3d b, double t) {
     return a + (b - a) * t;
 }
-TV3 Bezier(TV3 p0, TV3 p1, TV3 p2, TV3 p3, double t) {
+TVector3d Bezier(TVector3d p0, TVector3d p1, TVector3d p2, TVector3d p3, double t) {
     const double s = 1 - t;
     return p0 * (s * s * s) + p1 * (3 * s * s * t) + p2 * (3 * s * t * t) + p3 * (t * t * t);
 }
-TV3 Direction(double degrees) {
+TVector3d Direction(double degrees) {
     return {std::cos(degrees * Pi / 180), std::sin(degrees * Pi / 180), 0};
 }
 
@@ -39,20 +39,20 @@ struct TRegion {
 // One ring of a tube: its centre and its two radii, along the reference axis (projected across
 // the tube) and along the axis perpendicular to both.
 struct TRing {
-    TV3 Centre;
+    TVector3d Centre;
     double RadiusA, RadiusB;
 };
 
 struct TTubePose {
     std::vector<TRing> Rings;
-    TV3 Reference;
-    TV3 StartCap, EndCap;
+    TVector3d Reference;
+    TVector3d StartCap, EndCap;
 };
 
 // A tube whose ring radii follow profile(s) for s in 0..1 along a polyline of centres; the caps
 // sit capLength beyond the end rings.
-TTubePose Tube(const std::vector<TV3>& centres, TV3 reference, double radiusA, double radiusB,
-               double (*profile)(double), double startCap = 0, double endCap = 0) {
+TTubePose Tube(const std::vector<TVector3d>& centres, TVector3d reference, double radiusA,
+               double radiusB, double (*profile)(double), double startCap = 0, double endCap = 0) {
     TTubePose pose;
     pose.Reference = reference;
     const size_t n = centres.size();
@@ -65,8 +65,8 @@ TTubePose Tube(const std::vector<TV3>& centres, TV3 reference, double radiusA, d
     return pose;
 }
 
-std::vector<TV3> Line(TV3 from, TV3 to, int rings) {
-    std::vector<TV3> points;
+std::vector<TVector3d> Line(TVector3d from, TVector3d to, int rings) {
+    std::vector<TVector3d> points;
     for (int i = 0; i < rings; ++i)
         points.push_back(Lerp(from, to, (i + 0.5) / rings));
     return points;
@@ -137,14 +137,14 @@ struct TMeshBuilder {
     }
 };
 
-void AppendTubeVertices(const TTubePose& pose, int sides, std::vector<TV3>& out) {
+void AppendTubeVertices(const TTubePose& pose, int sides, std::vector<TVector3d>& out) {
     const size_t n = pose.Rings.size();
     for (size_t i = 0; i < n; ++i) {
-        const TV3 next = pose.Rings[std::min(i + 1, n - 1)].Centre;
-        const TV3 previous = pose.Rings[i == 0 ? 0 : i - 1].Centre;
-        const TV3 t = Unit(next - previous);
-        const TV3 a = Unit(pose.Reference - t * Dot(pose.Reference, t));
-        const TV3 b = Cross(t, a);
+        const TVector3d next = pose.Rings[std::min(i + 1, n - 1)].Centre;
+        const TVector3d previous = pose.Rings[i == 0 ? 0 : i - 1].Centre;
+        const TVector3d t = Unit(next - previous);
+        const TVector3d a = Unit(pose.Reference - t * Dot(pose.Reference, t));
+        const TVector3d b = Cross(t, a);
         const TRing& ring = pose.Rings[i];
         for (int k = 0; k < sides; ++k) {
             const double phi = 2 * Pi * k / sides;
@@ -167,32 +167,33 @@ constexpr int BodyRings = 9, BodySides = 10, NeckRings = 9, NeckSides = 8, HeadR
 
 // The pose of one frame.
 struct TPose {
-    double Bob = 0;          // body height
-    TV3 Head{48, 88, 0};     // centre of the head
-    double HeadAngle = -8;   // direction of the beak, degrees from +x
-    double NeckReach = 0;    // 0 upright .. 1 stretched forward and down
-    double Hip[2] = {0, 0};  // leg angles from straight down, degrees, forward positive
-    double Knee[2] = {0, 0}; // bend of the lower leg backwards, degrees
-    bool Spread = false;     // wings open
-    double Flap = 0;         // wing angle above the horizontal, degrees
+    double Bob = 0;            // body height
+    TVector3d Head{48, 88, 0}; // centre of the head
+    double HeadAngle = -8;     // direction of the beak, degrees from +x
+    double NeckReach = 0;      // 0 upright .. 1 stretched forward and down
+    double Hip[2] = {0, 0};    // leg angles from straight down, degrees, forward positive
+    double Knee[2] = {0, 0};   // bend of the lower leg backwards, degrees
+    bool Spread = false;       // wings open
+    double Flap = 0;           // wing angle above the horizontal, degrees
 };
 
-std::vector<TV3> PoseVertices(const TPose& p) {
-    std::vector<TV3> v;
-    const TV3 lift{0, p.Bob, 0};
+std::vector<TVector3d> PoseVertices(const TPose& p) {
+    std::vector<TVector3d> v;
+    const TVector3d lift{0, p.Bob, 0};
 
     // Body: an egg from the tail end to the chest.
-    AppendTubeVertices(Tube(Line(TV3{-46, 6, 0} + lift, TV3{40, 22, 0} + lift, BodyRings),
-                            {0, 0, 1}, 23, 26, Round, 4, 4),
-                       BodySides, v);
+    AppendTubeVertices(
+        Tube(Line(TVector3d{-46, 6, 0} + lift, TVector3d{40, 22, 0} + lift, BodyRings), {0, 0, 1},
+             23, 26, Round, 4, 4),
+        BodySides, v);
 
     // Neck: an S curve from the chest up into the back of the head.
-    const TV3 neckBase = TV3{30, 24, 0} + lift;
-    const TV3 beak = Direction(p.HeadAngle);
-    const TV3 up = Lerp(TV3{-6, 36, 0}, TV3{22, 6, 0}, p.NeckReach);
-    std::vector<TV3> neck;
+    const TVector3d neckBase = TVector3d{30, 24, 0} + lift;
+    const TVector3d beak = Direction(p.HeadAngle);
+    const TVector3d up = Lerp(TVector3d{-6, 36, 0}, TVector3d{22, 6, 0}, p.NeckReach);
+    std::vector<TVector3d> neck;
     for (int i = 0; i < NeckRings; ++i)
-        neck.push_back(Bezier(neckBase, neckBase + up, p.Head - beak * 26 + TV3{0, -8, 0},
+        neck.push_back(Bezier(neckBase, neckBase + up, p.Head - beak * 26 + TVector3d{0, -8, 0},
                               p.Head - beak * 9, (i + 0.5) / NeckRings));
     AppendTubeVertices(Tube(neck, {0, 0, 1}, 9, 8, Taper), NeckSides, v);
 
@@ -207,13 +208,13 @@ std::vector<TV3> PoseVertices(const TPose& p) {
     // Legs with three toes each.
     for (int side = 0; side < 2; ++side) {
         const double z = side == 0 ? 10 : -10;
-        const TV3 hip = TV3{-4, -8, z} + lift;
-        const TV3 knee = hip + Direction(-90 + p.Hip[side]) * 46;
+        const TVector3d hip = TVector3d{-4, -8, z} + lift;
+        const TVector3d knee = hip + Direction(-90 + p.Hip[side]) * 46;
         const double footY = -108;
-        TV3 lower = Direction(-90 + p.Hip[side] - p.Knee[side]);
-        TV3 foot = knee + lower * 52;
+        TVector3d lower = Direction(-90 + p.Hip[side] - p.Knee[side]);
+        TVector3d foot = knee + lower * 52;
         if (foot.Y < footY) foot = knee + lower * ((knee.Y - footY) / -lower.Y);
-        std::vector<TV3> leg;
+        std::vector<TVector3d> leg;
         for (int i = 0; i < LegRings; ++i) {
             const double t = (i + 0.5) / LegRings;
             leg.push_back(t < 0.45 ? Lerp(hip, knee, t / 0.45)
@@ -223,8 +224,8 @@ std::vector<TV3> PoseVertices(const TPose& p) {
         const double lifted = std::max(0.0, foot.Y - footY);
         for (double toe : {-25.0, 0.0, 25.0}) {
             const double yaw = toe * Pi / 180;
-            const TV3 along{std::cos(yaw), -lifted / 60, std::sin(yaw)};
-            const TV3 start = foot + TV3{0, -2, 0};
+            const TVector3d along{std::cos(yaw), -lifted / 60, std::sin(yaw)};
+            const TVector3d start = foot + TVector3d{0, -2, 0};
             AppendTubeVertices(
                 Tube(Line(start, start + along * 22, ToeRings), {0, 1, 0}, 2, 2.5, Cone, 1, 2),
                 ToeSides, v);
@@ -234,8 +235,8 @@ std::vector<TV3> PoseVertices(const TPose& p) {
     // Wings: folded along the body's sides, or spread and flapping.
     for (int side = 0; side < 2; ++side) {
         const double s = side == 0 ? 1 : -1;
-        const TV3 shoulder = TV3{20, 26, 16 * s} + lift;
-        TV3 along, chord;
+        const TVector3d shoulder = TVector3d{20, 26, 16 * s} + lift;
+        TVector3d along, chord;
         if (p.Spread) {
             const double a = p.Flap * Pi / 180;
             along = Unit({-0.35, std::sin(a), s * std::cos(a)});
@@ -250,9 +251,10 @@ std::vector<TV3> PoseVertices(const TPose& p) {
     }
 
     // Tail: a short flat fan behind the body.
-    AppendTubeVertices(Tube(Line(TV3{-42, 8, 0} + lift, TV3{-70, -2, 0} + lift, TailRings),
-                            {0, 0, 1}, 12, 3, Even, 1, 4),
-                       TailSides, v);
+    AppendTubeVertices(
+        Tube(Line(TVector3d{-42, 8, 0} + lift, TVector3d{-70, -2, 0} + lift, TailRings), {0, 0, 1},
+             12, 3, Even, 1, 4),
+        TailSides, v);
     return v;
 }
 
@@ -288,7 +290,7 @@ TPose WalkPose(double t) {
     p.Hip[1] = -24 * std::sin(phase);
     p.Knee[0] = 30 * std::max(0.0, std::cos(phase));
     p.Knee[1] = 30 * std::max(0.0, -std::cos(phase));
-    p.Head = TV3{50 + 8 * std::sin(2 * phase), 86 + p.Bob, 0};
+    p.Head = TVector3d{50 + 8 * std::sin(2 * phase), 86 + p.Bob, 0};
     p.NeckReach = 0.12 + 0.1 * std::sin(2 * phase);
     return p;
 }
@@ -298,7 +300,7 @@ TPose FlapPose(double t) {
     p.Spread = true;
     p.Flap = 20 + 45 * std::cos(2 * Pi * t);
     p.Bob = 4 * std::sin(2 * Pi * t);
-    p.Head = TV3{50, 90 + p.Bob, 0};
+    p.Head = TVector3d{50, 90 + p.Bob, 0};
     p.HeadAngle = 4;
     return p;
 }
@@ -307,7 +309,7 @@ TPose StandPose(double t) {
     TPose p;
     const double breath = std::sin(2 * Pi * t);
     p.Bob = breath;
-    p.Head = TV3{47 + 2 * breath, 89 + 2 * breath, 0};
+    p.Head = TVector3d{47 + 2 * breath, 89 + 2 * breath, 0};
     p.HeadAngle = -8 + 6 * breath;
     return p;
 }
@@ -316,7 +318,7 @@ TPose PeckPose(double t) {
     TPose p;
     const double reach = std::pow(std::sin(Pi * t), 2);
     p.NeckReach = reach;
-    p.Head = Lerp(TV3{48, 88, 0}, TV3{92, -62, 0}, reach);
+    p.Head = Lerp(TVector3d{48, 88, 0}, TVector3d{92, -62, 0}, reach);
     p.HeadAngle = -8 - 62 * reach;
     p.Hip[0] = p.Hip[1] = -10 * reach;
     p.Bob = -6 * reach;
@@ -331,7 +333,7 @@ const TSequence Sequences[] = {
 };
 
 // The whole model turned by yaw degrees about y, in whole file units.
-TUnrealPoint Place(TV3 v, double yaw) {
+TUnrealPoint Place(TVector3d v, double yaw) {
     const double c = std::cos(yaw * Pi / 180), s = std::sin(yaw * Pi / 180);
     return {static_cast<int>(std::lround(c * v.X + s * v.Z)), static_cast<int>(std::lround(v.Y)),
             static_cast<int>(std::lround(-s * v.X + c * v.Z))};
@@ -478,7 +480,7 @@ void GenerateHeronData(const std::filesystem::path& binDir) {
     for (const TSequence& q : Sequences)
         for (int f = 0; f < q.Frames; ++f) {
             std::vector<TUnrealPoint> frame;
-            for (const TV3& v : PoseVertices(q.Pose(static_cast<double>(f) / q.Frames)))
+            for (const TVector3d& v : PoseVertices(q.Pose(static_cast<double>(f) / q.Frames)))
                 frame.push_back(Place(v, Yaw));
             if (frame.size() != static_cast<size_t>(topology.VertexCount))
                 throw std::logic_error("heron: a pose does not match the mesh's topology");

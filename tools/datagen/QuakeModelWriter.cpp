@@ -1,6 +1,7 @@
 #include "QuakeModelWriter.h"
 
 #include "ByteWriter.h"
+#include "formats/MD2Format.h"
 
 #include <cmath>
 #include <cstring>
@@ -30,26 +31,37 @@ std::vector<uint8_t> EncodeMD2(const TMD2OutModel& m) {
     std::vector<uint8_t> out;
     PutName(out, m.Ident, 4);
     const size_t vertices = m.Frames.empty() ? 0 : m.Frames[0].Vertices.size();
-    const uint32_t frameSize = static_cast<uint32_t>(40 + 4 * vertices);
     size_t commandWords = 1;
     for (const TMD2OutCommand& c : m.Commands)
-        commandWords += 1 + 3 * c.Vertices.size();
-    const uint32_t offSkins = 68;
-    const uint32_t offTexCoords = offSkins + 64 * static_cast<uint32_t>(m.Skins.size());
-    const uint32_t offTriangles = offTexCoords + 4 * static_cast<uint32_t>(m.TexCoords.size());
-    const uint32_t offFrames = offTriangles + 12 * static_cast<uint32_t>(m.Triangles.size());
-    const uint32_t offCommands = offFrames + frameSize * static_cast<uint32_t>(m.Frames.size());
-    const uint32_t offEnd = offCommands + 4 * static_cast<uint32_t>(commandWords);
-    for (uint32_t v :
-         {static_cast<uint32_t>(m.Version), static_cast<uint32_t>(m.SkinWidth),
-          static_cast<uint32_t>(m.SkinHeight), frameSize, static_cast<uint32_t>(m.Skins.size()),
-          static_cast<uint32_t>(vertices), static_cast<uint32_t>(m.TexCoords.size()),
-          static_cast<uint32_t>(m.Triangles.size()), static_cast<uint32_t>(commandWords),
-          static_cast<uint32_t>(m.Frames.size()), offSkins, offTexCoords, offTriangles, offFrames,
-          offCommands, offEnd})
-        Put32(out, v);
+        commandWords += 1 + MD2CommandVertexSize / 4 * c.Vertices.size();
+    // Counts and offsets wrap as 32-bit numbers, as the fields hold them.
+    auto field = [](size_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n)); };
+    const size_t frameSize = MD2FrameHeaderSize + MD2VertexSize * vertices;
+    const size_t offTexCoords = MD2HeaderSize + MD2SkinSize * m.Skins.size();
+    const size_t offTriangles = offTexCoords + MD2TexCoordSize * m.TexCoords.size();
+    const size_t offFrames = offTriangles + MD2TriangleSize * m.Triangles.size();
+    const size_t offCommands = offFrames + frameSize * m.Frames.size();
+    TMD2Header h;
+    h.Version = m.Version;
+    h.SkinWidth = m.SkinWidth;
+    h.SkinHeight = m.SkinHeight;
+    h.FrameSize = field(frameSize);
+    h.NumSkins = field(m.Skins.size());
+    h.NumVertices = field(vertices);
+    h.NumTexCoords = field(m.TexCoords.size());
+    h.NumTriangles = field(m.Triangles.size());
+    h.NumGLCommands = field(commandWords);
+    h.NumFrames = field(m.Frames.size());
+    h.OffsetSkins = field(MD2HeaderSize);
+    h.OffsetTexCoords = field(offTexCoords);
+    h.OffsetTriangles = field(offTriangles);
+    h.OffsetFrames = field(offFrames);
+    h.OffsetGLCommands = field(offCommands);
+    h.OffsetEnd = field(offCommands + 4 * commandWords);
+    for (const int32_t* value : MD2HeaderFields(h))
+        Put32(out, static_cast<uint32_t>(*value));
     for (const std::string& s : m.Skins)
-        PutName(out, s, 64);
+        PutName(out, s, MD2SkinSize);
     for (const auto& tc : m.TexCoords) {
         Put16(out, static_cast<uint16_t>(tc[0]));
         Put16(out, static_cast<uint16_t>(tc[1]));
@@ -62,7 +74,7 @@ std::vector<uint8_t> EncodeMD2(const TMD2OutModel& m) {
             PutF32(out, v);
         for (float v : f.Translate)
             PutF32(out, v);
-        PutName(out, f.Name, 16);
+        PutName(out, f.Name, TMD2Frame().Name.size());
         for (size_t i = 0; i < vertices; ++i) {
             const std::array<uint8_t, 4> v =
                 i < f.Vertices.size() ? f.Vertices[i] : std::array<uint8_t, 4>{};

@@ -1,7 +1,10 @@
 // Writers for Quake 2 (MD2) and Quake 3 (MD3) model files from plain records, laid out as the
-// formats define them. Used by the data generator and by tests to make fixtures (also broken
-// ones: every count and offset is written from the records, nothing is checked).
+// formats define them (the MD2 layout: formats/MD2Format.h). Used by the data generator and by
+// tests to make fixtures (also broken ones: every count and offset is written from the records,
+// nothing is checked).
 #pragma once
+
+#include "formats/MD2Format.h"
 
 #include <array>
 #include <cstdint>
@@ -26,8 +29,8 @@ struct TMD2OutCommand {
 };
 
 struct TMD2OutModel {
-    std::string Ident = "IDP2";
-    int32_t Version = 8;
+    std::string Ident = MD2Ident;
+    int32_t Version = MD2Version;
     int32_t SkinWidth = 256, SkinHeight = 256;
     std::vector<std::string> Skins;
     std::vector<std::array<int16_t, 2>> TexCoords;

@@ -5,9 +5,11 @@
 // pixel (u, v) lies over the heightmap's pixel (2u, 2v).
 #include "Generators.h"
 #include "ImageWriters.h"
+#include "TerrainTexture.h"
 #include "ValueNoise.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -66,31 +68,22 @@ void GenerateWrenData(const std::filesystem::path& binDir) {
         }
     WriteFile(binDir / "hm1k.bmp", EncodeBMP(heightmap));
 
-    // The program raises a grey level to about 0.0395 units on a square 32 units wide.
-    constexpr int TextureSide = 512;
-    constexpr double Extent = 32, Rise = 255 * 65793 / 10000 * 0.006;
-    const double step = 1.0 / TextureSide;
-    const double lx = -0.55, ly = 0.70, lz = -0.45; // towards the light, x right, z down the map
-    const double ll = std::sqrt(lx * lx + ly * ly + lz * lz);
-    TImage texture{TextureSide, TextureSide, 3, {}};
-    texture.Pixels.reserve(size_t(TextureSide) * TextureSide * 3);
-    for (int y = 0; y < TextureSide; ++y)
-        for (int x = 0; x < TextureSide; ++x) {
-            const double u = (x + 0.5) * step, v = (y + 0.5) * step;
-            const double h = Height(hills, u, v);
-            const double dx = (Height(hills, u + step, v) - Height(hills, u - step, v)) * Rise /
-                              (2 * step * Extent);
-            const double dz = (Height(hills, u, v + step) - Height(hills, u, v - step)) * Rise /
-                              (2 * step * Extent);
-            // The normal of y = f(x, z) is (-df/dx, 1, -df/dz).
-            const double nl = std::sqrt(dx * dx + 1 + dz * dz);
-            const double lambert = std::max(0.0, (-dx * lx + ly - dz * lz) / (nl * ll));
-            const double light = 0.35 + 0.75 * lambert;
-            const double grain = 1 + 0.10 * detail.Fractal(u * 96, v * 96, 3);
-            const TColour c = Ground(h, 1 - 1 / nl);
-            texture.Pixels.insert(
-                texture.Pixels.end(),
-                {Byte(c.R * light * grain), Byte(c.G * light * grain), Byte(c.B * light * grain)});
-        }
+    // The program raises a grey level to about 0.0395 units on a square 32 units wide. The light
+    // comes from the upper left (x right, z down the map).
+    TTerrainShading shading;
+    shading.Side = 512;
+    shading.PixelOffset = 0.5;
+    shading.Rise = 255 * 65793 / 10000 * 0.006;
+    shading.Extent = 32;
+    shading.TowardsLight = {-0.55, 0.70, -0.45};
+    shading.LightLength = std::sqrt(Dot(shading.TowardsLight, shading.TowardsLight));
+    const TImage texture = ShadedTerrainTexture(
+        shading, [&](double u, double v) { return Height(hills, u, v); },
+        [&](const TGroundPoint& p) {
+            const double grain = 1 + 0.10 * detail.Fractal(p.U * 96, p.V * 96, 3);
+            const TColour c = Ground(p.Height, p.Steepness);
+            return std::array<uint8_t, 3>{Byte(c.R * p.Light * grain), Byte(c.G * p.Light * grain),
+                                          Byte(c.B * p.Light * grain)};
+        });
     WriteFile(binDir / "terrain.jpg", EncodeJPEG(texture, 90));
 }

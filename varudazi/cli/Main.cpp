@@ -6,6 +6,8 @@
 #include "varudazi/SourceText.h"
 #include "varudazi/varudazi.h"
 
+#include "base/FileBytes.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,29 +33,20 @@ const char* const Usage =
     "Hints and warnings go to standard error. Exit status: 0 compiled, 1 compile error,\n"
     "2 file not readable (or larger than 16 MB) or bad usage.\n";
 
-// Reads the whole file, at most MaxSourceSize bytes; false with the reason on failure. Reads
-// in blocks, so an endless stream stops at the bound instead of exhausting the memory.
+// Reads the whole file, at most MaxSourceSize bytes; false with the reason on failure. An
+// endless stream stops at the bound instead of exhausting the memory.
 bool ReadSource(const std::string& fileName, std::string& bytes, std::string& reason) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) {
-        reason = std::strerror(errno);
+    const TFileBytes file = ReadFileBytes(fileName, MaxSourceSize);
+    if (file.Result == TFileRead::TooLarge) {
+        reason = "larger than " + DescribeSize(MaxSourceSize);
         return false;
     }
-    char block[65536];
-    size_t count = 0;
-    while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
-        if (bytes.size() + count > MaxSourceSize) {
-            std::fclose(file);
-            reason = "larger than " + std::to_string(MaxSourceSize >> 20) + " MB";
-            return false;
-        }
-        bytes.append(block, count);
+    if (!file.Ok()) {
+        reason = file.Reason;
+        return false;
     }
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
-    std::fclose(file);
-    if (failed) reason = std::strerror(error);
-    return !failed;
+    bytes.assign(file.Bytes.begin(), file.Bytes.end());
+    return true;
 }
 
 int Run(int argc, char** argv) {

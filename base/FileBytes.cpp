@@ -1,4 +1,4 @@
-#include "render/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,7 +49,8 @@ std::string DescribeSize(uint64_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-TFileBytes ReadFileBytes(const std::string& fileName, uint64_t limit, TOverLimit overLimit) {
+TFileBytes ReadFileBytes(const std::string& fileName, uint64_t limit, TOverLimit overLimit,
+                         TNothingRead nothingRead) {
     // Opened without waiting: a pipe nobody writes to then reads as empty instead of blocking.
     TDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Fd < 0) return Failure(TFileRead::CannotOpen, std::strerror(errno));
@@ -95,5 +96,7 @@ TFileBytes ReadFileBytes(const std::string& fileName, uint64_t limit, TOverLimit
             return Failure(TFileRead::TooLarge, "The file is larger than " + DescribeSize(limit));
         bytes.resize(static_cast<size_t>(limit));
     }
+    if (bytes.empty() && !regular && nothingRead == TNothingRead::CannotRead)
+        return Failure(TFileRead::CannotRead, "Nothing could be read from it.");
     return result;
 }

@@ -40,10 +40,18 @@ enum class TOverLimit {
     Keep, // the first `limit` bytes are the result (formats whose counts cannot reach further)
 };
 
+// What a file that is not a regular one (a pipe without a writer, a device) and gives no bytes at
+// all counts as.
+enum class TNothingRead {
+    Empty,      // an empty file
+    CannotRead, // CannotRead: "Nothing could be read from it."
+};
+
 // Reads the file named fileName. Never reads more than limit + 1 bytes and never blocks on a
 // pipe without a writer.
 TFileBytes ReadFileBytes(const std::string& fileName, uint64_t limit,
-                         TOverLimit overLimit = TOverLimit::Fail);
+                         TOverLimit overLimit = TOverLimit::Fail,
+                         TNothingRead nothingRead = TNothingRead::Empty);
 
 // A limit as people write it: "16 MB", "1500 bytes".
 std::string DescribeSize(uint64_t bytes);

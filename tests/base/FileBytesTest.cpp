@@ -1,6 +1,6 @@
 // The bounded file reader: what it gives for files that are no files, and for pipes, that it
 // opens without waiting for a writer and then waits for every byte a writer sends.
-#include "render/FileBytes.h"
+#include "base/FileBytes.h"
 
 #include <chrono>
 #include <cstring>
@@ -114,6 +114,40 @@ TEST_F(FileBytes, APipeIsReadWholeWhenItsWriterIsSlow) {
     ASSERT_TRUE(read) << "the read did not end";
     ASSERT_TRUE(read->Ok()) << read->Reason;
     EXPECT_EQ(std::string(read->Bytes.begin(), read->Bytes.end()), "first second third");
+}
+
+// A file that gives no bytes is an empty file, or, when the caller asks, unreadable unless it
+// is a regular file: an empty pipe or device is then no file to show.
+TEST_F(FileBytes, NothingReadFromAPipeOrDeviceIsAnEmptyFileOrUnreadable) {
+    std::ofstream(Folder / "empty").flush();
+    ASSERT_EQ(::mkfifo((Folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", Folder / "null");
+    const struct {
+        const char* File;
+        TNothingRead NothingRead;
+        TFileRead Result;
+        const char* Reason;
+    } cases[] = {
+        {"empty", TNothingRead::Empty, TFileRead::Read, ""},
+        {"empty", TNothingRead::CannotRead, TFileRead::Read, ""},
+        {"pipe", TNothingRead::Empty, TFileRead::Read, ""},
+        {"pipe", TNothingRead::CannotRead, TFileRead::CannotRead, "Nothing could be read from it."},
+        {"null", TNothingRead::Empty, TFileRead::Read, ""},
+        {"null", TNothingRead::CannotRead, TFileRead::CannotRead, "Nothing could be read from it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.File) +
+                     (c.NothingRead == TNothingRead::Empty ? "" : ", refused"));
+        const TFileBytes read =
+            ReadFileBytes(Folder / c.File, TextFileLimit, TOverLimit::Fail, c.NothingRead);
+        EXPECT_EQ(read.Result, c.Result);
+        EXPECT_EQ(read.Reason, c.Reason);
+        EXPECT_TRUE(read.Bytes.empty());
+    }
+    EXPECT_EQ(
+        ReadFileBytes(Folder / "pipe", TextFileLimit, TOverLimit::Fail, TNothingRead::CannotRead)
+            .Message("pipe"),
+        "Cannot read file \"pipe\". Nothing could be read from it.");
 }
 
 } // namespace
