@@ -204,8 +204,8 @@ std::string Shape(int shape, int n) {
     return source + ";\r\nend.\r\n";
 }
 
-const char* const ShapeNames[] = {"sum", "product", "statements", "variables", "parentheses",
-                                  "for"};
+const char* const ShapeNames[] = {"sum",       "product",     "statements",
+                                  "variables", "parentheses", "for"};
 
 // First argument the shape (0 to 5, in the order above), second n.
 void BM_Shape(benchmark::State& state) {
