@@ -161,4 +161,60 @@ BENCHMARK(BM_StraightLineTarget)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
+// Fragment programs of one shape each, n long: one sum of n terms, one product of n factors,
+// n statements, n variables each written once and read by the next, n groups of parentheses
+// nested four deep, a for loop of n passes (unrolled by the compiler). Compile time must grow
+// linearly with n: the figure at 2n about twice the one at n.
+std::string Shape(int shape, int n) {
+    std::string source = "program shape;\r\nuses arb_fragment_program;\r\nparam p0: vec4;\r\n";
+    auto repeat = [n](const std::string& text, const std::string& separator) {
+        std::string joined;
+        for (int i = 0; i < n; ++i)
+            joined += (i ? separator : "") + text;
+        return joined;
+    };
+    switch (shape) {
+    case 0:
+        source += "begin\r\nresult.color := " + repeat("p0", " + ");
+        break;
+    case 1:
+        source += "begin\r\nresult.color := " + repeat("p0", " * ");
+        break;
+    case 2:
+        source += "var x: vec4;\r\nbegin\r\nx := p0;\r\n" + repeat("x := x + p0;\r\n", "") +
+                  "result.color := x";
+        break;
+    case 3:
+        source += "var\r\n";
+        for (int i = 0; i < n; ++i)
+            source += "v" + std::to_string(i) + ": vec4;\r\n";
+        source += "begin\r\nv0 := p0;\r\n";
+        for (int i = 1; i < n; ++i)
+            source += "v" + std::to_string(i) + " := v" + std::to_string(i - 1) + " + p0;\r\n";
+        source += "result.color := v" + std::to_string(n - 1);
+        break;
+    case 4:
+        source += "begin\r\nresult.color := " + repeat("(p0 - (p0 + (p0 - (p0 + p0))))", " + ");
+        break;
+    default:
+        source += "var x: vec4; i: integer;\r\nbegin\r\nx := p0;\r\nfor i := 1 to " +
+                  std::to_string(n) + " do x := x + p0;\r\nresult.color := x";
+        break;
+    }
+    return source + ";\r\nend.\r\n";
+}
+
+const char* const ShapeNames[] = {"sum",       "product",     "statements",
+                                  "variables", "parentheses", "for"};
+
+// First argument the shape (0 to 5, in the order above), second n.
+void BM_Shape(benchmark::State& state) {
+    state.SetLabel(ShapeNames[state.range(0)]);
+    Compile(state, Shape(int(state.range(0)), int(state.range(1))));
+}
+BENCHMARK(BM_Shape)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {5000, 10000}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
