@@ -1,11 +1,11 @@
 // The page's side of the compiler worker: one compile at a time, in order; a compile still
-// running after TimeLimit ms is abandoned (the worker is ended and a new one started) and
-// answered with an error message, so that no input keeps the page waiting.
+// running after timeLimit ms (TimeLimit unless changed) is abandoned (the worker is ended and a
+// new one started) and answered with an error message, so that no input keeps the page waiting.
 export const TimeLimit = 2000;
 
-export function Abandoned() {
+export function Abandoned(limit) {
     return { ok: false, output: "", params: [], interface: [], messages: [{ kind: "error", line: 0,
-        text: `Compilation abandoned: no result within ${TimeLimit / 1000} s` }] };
+        text: `Compilation abandoned: no result within ${limit / 1000} s` }] };
 }
 
 export class CompilerClient {
@@ -15,6 +15,7 @@ export class CompilerClient {
         this.running = null;
         this.nextId = 1;
         this.cache = new Map();
+        this.timeLimit = TimeLimit;
         this.Start();
     }
 
@@ -47,9 +48,9 @@ export class CompilerClient {
             this.worker.terminate();
             this.Start();
             this.running = null;
-            entry.resolve(Abandoned());
+            entry.resolve(Abandoned(this.timeLimit));
             this.Pump();
-        }, TimeLimit);
+        }, this.timeLimit);
         this.worker.postMessage({ id: entry.id, ...entry.job });
     }
 

@@ -84,7 +84,7 @@ const client = new CompilerClient("worker.js");
 // "?webgl=1" previews through WebGL 1 and the ESSL 1.00 output, as a browser without WebGL 2 would.
 const preview = new Preview($("preview"), new URLSearchParams(location.search).get("webgl") === "1");
 const timings = { start: performance.now() };
-window.playground = { session, results, timings, preview, updates: 0 };
+window.playground = { session, results, timings, preview, compiler: client, updates: 0 };
 
 function Restore() {
     const fromLink = location.hash.length > 1 ? Decode(location.hash.slice(1)) : null;

@@ -281,12 +281,15 @@ test("the last session comes back from local storage in a new page without a lin
 test("a compile still running after 2 s is abandoned with a message, and the page goes on", async () => {
     const page = await OpenPage();
     await ShowStage(page, "vertex");
-    // A sum of twenty thousand terms: valid, and far slower to compile than 2 s.
+    // A sum of twenty thousand terms: valid, and several times slower to compile than the limit,
+    // lowered from 2 s to 0.1 s so that no machine is fast enough to finish it in time.
     const body = (sum) => "program v;\nuses arb_vertex_program;\nvar\n  v: vec4;\nbegin\n" +
         `  v := vertex.position${sum};\n  result.position := v;\nend.\n`;
+    await page.evaluate(() => { window.playground.compiler.timeLimit = 100; });
     await SetSource(page, body(" + v".repeat(20000)));
     await page.waitForFunction(() => /abandoned/.test(document.querySelector("#messages li.error")?.textContent ?? ""),
         { timeout: 30000 });
+    await page.evaluate(() => { window.playground.compiler.timeLimit = 2000; });
     await SetSource(page, body(" + v"));
     await page.waitForFunction(() => document.getElementById("output").textContent.startsWith("!!ARBvp1.0"),
         { timeout: 30000 });
