@@ -32,21 +32,6 @@ TProgramOption PNLevelOption(int& level) {
                         0, MaxSoftwarePNLevel, level);
 }
 
-int ExtractPNLevel(std::vector<std::string>& arguments) {
-    int level = -1;
-    const TProgramOption option = PNLevelOption(level);
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == "--") break;
-        if (arguments[i] != option.Name) continue;
-        if (i + 1 >= arguments.size()) throw EOptionError(option.Name + " needs a value");
-        option.Take(arguments[i + 1]);
-        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
-                        arguments.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-        --i;
-    }
-    return level;
-}
-
 std::string FindMD2Skin(const std::string& modelFile) {
     namespace fs = std::filesystem;
     const fs::path model(modelFile);

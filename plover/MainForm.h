@@ -15,10 +15,6 @@
 // The option "--pn-level N", storing the level (0 to MaxSoftwarePNLevel) in level.
 platform::TProgramOption PNLevelOption(int& level);
 
-// "--pn-level N" taken out of a list of arguments: the level, -1 when the option is absent; the
-// other arguments are left in order. A missing or bad value raises platform::EOptionError.
-int ExtractPNLevel(std::vector<std::string>& arguments);
-
 // A skin for a model file given without one: the .jpg, else the .tga, beside the model with its
 // base name; else the first .jpg or .tga of its folder by name; empty when there is none.
 std::string FindMD2Skin(const std::string& modelFile);

@@ -292,43 +292,25 @@ TEST_F(PloverForm, CommandLineOpensAPlayerAtLevelSeven) {
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
-TEST(PloverOptions, PNLevelIsTakenOutOfTheArguments) {
-    struct Case {
-        std::vector<std::string> In, Out;
-        int Level;
-    };
-    const Case cases[] = {
-        {{}, {}, -1},
-        {{"a.md2", "--pn-level", "7"}, {"a.md2"}, 7},
-        {{"--pn-level", "0", "x.md3"}, {"x.md3"}, 0},
-        {{"--pn-level", "2", "--pn-level", "3"}, {}, 3},
-        {{"--", "--pn-level", "2"}, {"--", "--pn-level", "2"}, -1},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments = c.In;
-        EXPECT_EQ(ExtractPNLevel(arguments), c.Level);
-        EXPECT_EQ(arguments, c.Out);
-    }
-    for (std::vector<std::string> bad : {std::vector<std::string>{"--pn-level"},
-                                         {"--pn-level", "8"},
-                                         {"--pn-level", "-1"},
-                                         {"--pn-level", "x"}})
-        EXPECT_THROW(ExtractPNLevel(bad), EOptionError);
-}
-
-// The form declares --pn-level: the platform's one parse hands the level to it, refuses a bad
-// one and lists the option in the usage text.
+// The form declares --pn-level: the platform's one parse hands the level to it, leaves the other
+// arguments in order, refuses a missing or bad level and lists the option in the usage text.
 TEST(PloverOptions, TheFormDeclaresThePNLevel) {
     struct Case {
         std::vector<const char*> Args;
         int Level; // -2: refused
+        std::vector<std::string> Arguments;
     };
     const Case cases[] = {
-        {{"plover"}, -1},
-        {{"plover", "--pn-level", "4", "a.md2"}, 4},
-        {{"plover", "a.md2", "--pn-level", "0"}, 0},
-        {{"plover", "--pn-level", "8"}, -2},
-        {{"plover", "--pn-level"}, -2},
+        {{"plover"}, -1, {}},
+        {{"plover", "--pn-level", "4", "a.md2"}, 4, {"a.md2"}},
+        {{"plover", "a.md2", "--pn-level", "0"}, 0, {"a.md2"}},
+        {{"plover", "a.md2", "--pn-level", "7", "skin.jpg"}, 7, {"a.md2", "skin.jpg"}},
+        {{"plover", "--pn-level", "2", "--pn-level", "3"}, 3, {}},
+        {{"plover", "--", "--pn-level", "2"}, -1, {"--pn-level", "2"}},
+        {{"plover", "--pn-level", "8"}, -2, {}},
+        {{"plover", "--pn-level", "-1"}, -2, {}},
+        {{"plover", "--pn-level", "x"}, -2, {}},
+        {{"plover", "--pn-level"}, -2, {}},
     };
     for (const Case& c : cases) {
         TForm1 form;
@@ -341,8 +323,9 @@ TEST(PloverOptions, TheFormDeclaresThePNLevel) {
                 << line;
             continue;
         }
-        ParseOptions(argc, c.Args.data(), form.ProgramOptions);
+        const TOptions options = ParseOptions(argc, c.Args.data(), form.ProgramOptions);
         EXPECT_EQ(form.StartPNLevel, c.Level) << line;
+        EXPECT_EQ(options.Arguments, c.Arguments) << line;
     }
     TForm1 form;
     EXPECT_NE(UsageText("plover", form.ProgramOptions).find(" [--pn-level N] "), std::string::npos);
