@@ -1,5 +1,7 @@
 #include "base/FileBytes.h"
 
+#include "base/Errors.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -99,4 +101,11 @@ TFileBytes ReadFileBytes(const std::string& fileName, uint64_t limit, TOverLimit
     if (bytes.empty() && !regular && nothingRead == TNothingRead::CannotRead)
         return Failure(TFileRead::CannotRead, "Nothing could be read from it.");
     return result;
+}
+
+std::string ReadFileText(const std::string& fileName, uint64_t limit) {
+    const TFileBytes file = ReadFileBytes(fileName, limit);
+    if (file.Result == TFileRead::CannotOpen) throw EFOpenError(file.Message(fileName));
+    if (!file.Ok()) throw EReadError(file.Message(fileName));
+    return std::string(file.Bytes.begin(), file.Bytes.end());
 }

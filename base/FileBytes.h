@@ -53,5 +53,9 @@ TFileBytes ReadFileBytes(const std::string& fileName, uint64_t limit,
                          TOverLimit overLimit = TOverLimit::Fail,
                          TNothingRead nothingRead = TNothingRead::Empty);
 
+// The text of the file named fileName (at most limit bytes): what tests, benchmarks and tools read
+// whole. Raises EFOpenError or EReadError with the read's Message when it cannot be read.
+std::string ReadFileText(const std::string& fileName, uint64_t limit = TextFileLimit);
+
 // A limit as people write it: "16 MB", "1500 bytes".
 std::string DescribeSize(uint64_t bytes);

@@ -81,11 +81,8 @@ bool SetSwapInterval(int interval) {
 }
 
 std::vector<std::string> ReadLines(const std::string& fileName) {
-    const TFileBytes file = ReadFileBytes(fileName, TextFileLimit);
-    if (file.Result == TFileRead::CannotOpen) throw EFOpenError(file.Message(fileName));
-    if (!file.Ok()) throw EReadError(file.Message(fileName));
-    const std::string_view text(reinterpret_cast<const char*>(file.Bytes.data()),
-                                file.Bytes.size());
+    const std::string whole = ReadFileText(fileName);
+    const std::string_view text(whole);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {

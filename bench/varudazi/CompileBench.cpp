@@ -4,12 +4,12 @@
 // symbols, whose cost must grow linearly, and the straight-line programs written for each target
 // (arb, glsl120, glsl330, essl100, essl300). The compiler runs on a thread of its own, so every
 // figure is the CPU time of the whole process.
+#include "base/FileBytes.h"
 #include "varudazi/varudazi.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,10 +17,7 @@
 namespace {
 
 std::string ReadSource(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return ReadFileText(path.string());
 }
 
 void Compile(benchmark::State& state, const std::string& source,

@@ -1,12 +1,12 @@
 // Compile time with the optimizer on (and off, for comparison): every example program, and
 // straight-line programs of 100, 1,000 and 10,000 statements with conditionals among them.
+#include "base/FileBytes.h"
 #include "varudazi/PascalShader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,10 +78,7 @@ BENCHMARK(BM_Generated)
     ->Unit(benchmark::kMillisecond);
 
 std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return ReadFileText(path.string());
 }
 
 // One benchmark per example program, compiled as written (optimizer on unless it says otherwise).

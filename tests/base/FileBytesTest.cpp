@@ -2,16 +2,20 @@
 // opens without waiting for a writer and then waits for every byte a writer sends.
 #include "base/FileBytes.h"
 
+#include "base/Errors.h"
+
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace {
@@ -90,6 +94,34 @@ TEST_F(FileBytes, AFileOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
     const TFileBytes kept = ReadFileBytes(Folder / "over", 1000, TOverLimit::Keep);
     EXPECT_TRUE(kept.Ok());
     EXPECT_EQ(kept.Bytes.size(), 1000u);
+}
+
+// Reading a file whole as text, as tests, benchmarks and tools do: a file that cannot be read
+// ends the read with the reader's message instead of giving an empty text.
+TEST_F(FileBytes, ATextIsReadWholeOrTheReadFailsWithItsMessage) {
+    std::ofstream(Folder / "text", std::ios::binary) << std::string("a\0b\r\n", 5);
+    std::ofstream(Folder / "long") << std::string(1001, 'a');
+    fs::create_directory(Folder / "folder");
+    EXPECT_EQ(ReadFileText(Folder / "text"), std::string("a\0b\r\n", 5));
+    const auto message = [](const std::function<void()>& read) -> std::string {
+        try {
+            read();
+        } catch (const std::exception& e) {
+            return typeid(e).name() + std::string(": ") + e.what();
+        }
+        return "no failure";
+    };
+    const std::string missing = Folder / "missing", folder = Folder / "folder";
+    const std::string longFile = Folder / "long";
+    EXPECT_EQ(message([&] { ReadFileText(missing); }), typeid(EFOpenError).name() +
+                                                           (": Cannot open file \"" + missing) +
+                                                           "\". No such file or directory");
+    EXPECT_EQ(message([&] { ReadFileText(folder); }), typeid(EReadError).name() +
+                                                          (": Cannot read file \"" + folder) +
+                                                          "\". Is a directory");
+    EXPECT_EQ(message([&] { ReadFileText(longFile, 1000); }),
+              typeid(EReadError).name() + (": Cannot read file \"" + longFile) +
+                  "\". The file is larger than 1000 bytes");
 }
 
 // The open does not wait for a writer, but the reads do: a writer that sends its bytes with

@@ -1,6 +1,7 @@
 // kestrel's window driven through the toolkit with a replaced clock, off-screen: the caption's
 // frame count, a client area without height, and shader edits picked up while it runs.
 #include "kestrel/MainForm.h"
+#include "base/FileBytes.h"
 #include "kestrel/VertexPrograms.h"
 
 #include <filesystem>
@@ -180,10 +181,7 @@ const char* const FragmentSource = "program Flat;\r\nuses arb_fragment_program;\
 // A program the driver cannot take is not silently dropped at start-up: the bottom line says
 // why, the rest draws, and mending the file loads it.
 TEST_F(KestrelForm, ProgramTheDriverCannotTakeIsShownOnTheBottomLineAtStartUp) {
-    const std::string original = [&] {
-        std::ifstream in(Data / "shader" / "vshader_pass1.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    const std::string original = ReadFileText((Data / "shader" / "vshader_pass1.txt").string());
     Stop();
     EditShader("vshader_pass1.txt", FragmentSource);
     Start();

@@ -3,13 +3,13 @@
 // binary starts no threads, so forking is safe).
 #include "platform/Screenshot.h"
 #include "PNGFile.h"
+#include "base/FileBytes.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -54,10 +54,7 @@ class ScreenshotFile : public ::testing::Test {
         }
         return rgba;
     }
-    static std::string Bytes(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string Bytes(const std::string& file) { return ReadFileText(file, ImageFileLimit); }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(Folder))

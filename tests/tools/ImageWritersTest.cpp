@@ -1,6 +1,7 @@
 // The image writers, checked through the texture decoders: what is written reads back as the
 // same picture, bottom row first.
 #include "ImageWriters.h"
+#include "base/FileBytes.h"
 
 #include "render/BMPDecoder.h"
 #include "render/JPEGDecoder.h"
@@ -10,8 +11,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -106,9 +105,7 @@ TEST(ImageWritersFile, WriteFileCreatesFoldersAndWritesTheBytes) {
         std::filesystem::temp_directory_path() / ("imagewriters-" + std::to_string(::getpid()));
     const auto path = folder / "sub" / "a.bin";
     WriteFile(path, {1, 2, 3});
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(in), {}),
-              (std::vector<char>{1, 2, 3}));
+    EXPECT_EQ(ReadFileText(path.string()), std::string({1, 2, 3}));
     std::filesystem::remove_all(folder);
 }
 

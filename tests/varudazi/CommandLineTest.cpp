@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

@@ -6,17 +6,16 @@
 // varying inputs, and colour and depth are read back.
 #include "GLTest.h"
 #include "RandomPrograms.h"
+#include "base/FileBytes.h"
 
 #include "varudazi/PascalShader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <regex>
-#include <sstream>
 
 namespace {
 
@@ -283,10 +282,7 @@ class OptimizerDifferential : public GLTest {
 };
 
 std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return ReadFileText(path.string());
 }
 
 // The example corpus and kestrel's two shaders.

@@ -5,13 +5,12 @@
 
 #include "EvaluatedPrograms.h"
 #include "OutputCases.h"
+#include "base/FileBytes.h"
 
 #include "varudazi/PascalShader.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,7 @@ struct TNamedProgram {
 };
 
 inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return ReadFileText(path.string());
 }
 
 // The random programs of each stage that the source-meaning test runs.

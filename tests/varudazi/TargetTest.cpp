@@ -6,8 +6,10 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,7 +203,7 @@ TEST(Targets, NumberConstantsInTheOrderTheStatementsReadThem) {
 TEST(Targets, EveryGlslOutputPassesGlslangValidator) {
     ASSERT_EQ(std::system("glslangValidator --version >/dev/null 2>&1"), 0)
         << "glslangValidator (glslang-tools) is not installed";
-    fs::path dir = fs::temp_directory_path() / "varudazi_glslang";
+    fs::path dir = fs::temp_directory_path() / ("varudazi_glslang_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::vector<TNamedProgram> programs = TargetPrograms(RandomProgramsOnGlslTargets(40));
@@ -244,7 +246,8 @@ TEST(Targets, EveryGlslOutputPassesGlslangValidator) {
 }
 
 TEST(Targets, TheCommandLineChoosesTheTargetAndListsTheInterface) {
-    fs::path dir = fs::temp_directory_path() / "varudazi_cli_target";
+    fs::path dir =
+        fs::temp_directory_path() / ("varudazi_cli_target_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "a.txt", std::ios::binary)
         << "program t;\nuses arb_vertex_program;\nparam p: vec4; q: array[0..1] of vec4;\n"

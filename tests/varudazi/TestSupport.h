@@ -1,11 +1,11 @@
 // Helpers of the shader compiler tests: compiling a source string, and the example corpus.
 #pragma once
 
+#include "base/FileBytes.h"
 #include "varudazi/varudazi.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,8 +51,5 @@ inline std::vector<std::filesystem::path> ExamplePrograms() {
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return ReadFileText(path.string());
 }

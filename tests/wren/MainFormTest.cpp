@@ -2,6 +2,7 @@
 // built data, the caption, the keys, the wheel, the picture, a missing heightmap and a driver
 // without buffer objects; and the caption's and the extension check's text rules.
 #include "wren/MainForm.h"
+#include "base/FileBytes.h"
 
 #include "PNGFile.h"
 #include "wren/glMisc.h"
@@ -9,9 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -326,8 +325,7 @@ TEST(WrenProgram, ScreenshotPastTheFileSizeLimitKeepsTheOldFileAndEndsWithOne) {
     EXPECT_NE(output.find("wren: cannot write " + shot.string() + ": File too large\n"),
               std::string::npos)
         << output;
-    std::ifstream in(shot, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old picture");
+    EXPECT_EQ(ReadFileText(shot.string()), "the old picture");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))
         names.push_back(entry.path().filename().string());
