@@ -19,11 +19,6 @@ std::array<std::array<std::array<float, 3>, 256>, 256> MD3Normals;
 
 namespace {
 
-constexpr size_t HeaderSize = 108;
-constexpr size_t FrameRecordSize = 56;
-constexpr size_t TagRecordSize = 112;
-constexpr size_t SurfaceHeaderSize = 108;
-
 // A fixed-size name field up to its NUL byte.
 template <size_t N> std::string_view NameOf(const std::array<char, N>& name) {
     return {name.data(),
@@ -43,7 +38,7 @@ template <size_t N> bool ReadFloats(TByteReader& reader, std::array<float, N>& o
     return true;
 }
 
-bool ReadInts(TByteReader& reader, std::initializer_list<int32_t*> fields) {
+template <size_t N> bool ReadInts(TByteReader& reader, const std::array<int32_t*, N>& fields) {
     for (int32_t* f : fields)
         if (!reader.ReadI32LE(*f)) return false;
     return true;
@@ -57,12 +52,10 @@ bool Fits(const TByteReader& reader, int64_t count, size_t size) {
 bool ReadSurface(TByteReader& reader, size_t start, TMesh& mesh) {
     TMD3SurfaceHeader& h = mesh.Header;
     if (!reader.Seek(start) || !ReadChars(reader, h.Ident) || !ReadChars(reader, h.Name) ||
-        !ReadInts(reader, {&h.Flags, &h.NumFrames, &h.NumShaders, &h.NumVertices, &h.NumTriangles,
-                           &h.OffsetTriangles, &h.OffsetShaders, &h.OffsetTexCoords,
-                           &h.OffsetVertices, &h.OffsetEnd}))
+        !ReadInts(reader, MD3SurfaceHeaderFields(h)))
         return false;
     // Every block lies inside the surface, which lies inside the file.
-    if (h.OffsetEnd < static_cast<int32_t>(SurfaceHeaderSize) ||
+    if (h.OffsetEnd < static_cast<int32_t>(MD3SurfaceHeaderSize) ||
         start + static_cast<size_t>(h.OffsetEnd) > reader.Size())
         return false;
     reader.SetLimit(start + static_cast<size_t>(h.OffsetEnd));
@@ -71,25 +64,26 @@ bool ReadSurface(TByteReader& reader, size_t start, TMesh& mesh) {
     if (h.NumShaders > MaxMD3Shaders || h.NumVertices > MaxMD3Vertices ||
         h.NumTriangles > MaxMD3Triangles || h.NumFrames > MaxMD3Frames)
         return false;
-    if (!Fits(reader, h.NumShaders, 68)) return false;
+    if (!Fits(reader, h.NumShaders, MD3ShaderSize)) return false;
     mesh.Shaders.resize(static_cast<size_t>(h.NumShaders));
     for (TMD3Shader& shader : mesh.Shaders)
         if (!ReadChars(reader, shader.Name) || !reader.ReadI32LE(shader.Index)) return false;
 
-    if (!seek(h.OffsetTriangles) || !Fits(reader, h.NumTriangles, 12) || h.NumVertices < 0)
+    if (!seek(h.OffsetTriangles) || !Fits(reader, h.NumTriangles, MD3TriangleSize) ||
+        h.NumVertices < 0)
         return false;
     mesh.Triangles.resize(static_cast<size_t>(h.NumTriangles));
     for (TMD3Triangle& t : mesh.Triangles)
         for (int32_t& v : t.Vertex)
             if (!reader.ReadI32LE(v) || v < 0 || v >= h.NumVertices) return false;
 
-    if (!seek(h.OffsetTexCoords) || !Fits(reader, h.NumVertices, 8)) return false;
+    if (!seek(h.OffsetTexCoords) || !Fits(reader, h.NumVertices, MD3TexCoordSize)) return false;
     mesh.TexCoords.resize(static_cast<size_t>(h.NumVertices));
     for (TMD3TexCoord& tc : mesh.TexCoords)
         if (!reader.ReadF32LE(tc.S) || !reader.ReadF32LE(tc.T)) return false;
 
     if (!seek(h.OffsetVertices) || h.NumFrames < 0 ||
-        !Fits(reader, static_cast<int64_t>(h.NumVertices) * h.NumFrames, 8))
+        !Fits(reader, static_cast<int64_t>(h.NumVertices) * h.NumFrames, MD3VertexSize))
         return false;
     mesh.Vertices.resize(static_cast<size_t>(h.NumVertices) * static_cast<size_t>(h.NumFrames));
     for (TMD3Vertex& v : mesh.Vertices) {
@@ -160,17 +154,15 @@ void BuildMD3Normals() {
 bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model) {
     TByteReader reader(bytes);
     TMD3Header h;
-    if (!ReadChars(reader, h.Ident) || UpperCase(std::string_view(h.Ident.data(), 4)) != "IDP3" ||
-        !reader.ReadI32LE(h.Version) || h.Version != 15 || !ReadChars(reader, h.Name) ||
-        !ReadInts(reader, {&h.Flags, &h.NumFrames, &h.NumTags, &h.NumSurfaces, &h.NumSkins,
-                           &h.OffsetFrames, &h.OffsetTags, &h.OffsetSurfaces, &h.OffsetEnd}))
+    if (!ReadChars(reader, h.Ident) || UpperCase(std::string_view(h.Ident.data(), 4)) != MD3Ident ||
+        !reader.ReadI32LE(h.Version) || h.Version != MD3Version || !ReadChars(reader, h.Name) ||
+        !ReadInts(reader, MD3HeaderFields(h)))
         return false;
     if (h.NumFrames > MaxMD3Frames || h.NumTags > MaxMD3Tags || h.NumSurfaces > MaxMD3Surfaces)
         return false;
-    static_assert(HeaderSize == 4 + 4 + 64 + 4 * 9);
 
     std::vector<TMD3Frame> frames;
-    if (!Fits(reader, h.NumFrames, FrameRecordSize)) return false;
+    if (!Fits(reader, h.NumFrames, MD3FrameSize)) return false;
     frames.resize(static_cast<size_t>(h.NumFrames));
     for (TMD3Frame& f : frames)
         if (!ReadFloats(reader, f.Min) || !ReadFloats(reader, f.Max) ||
@@ -181,8 +173,8 @@ bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model) {
     // Every tag has a record in each frame; one frame's records at least must fit in the file,
     // also when there are no frames, since the links are sized by the tags.
     std::vector<TMD3Tag> tags;
-    if (!Fits(reader, h.NumTags, TagRecordSize) ||
-        !Fits(reader, static_cast<int64_t>(h.NumFrames) * h.NumTags, TagRecordSize))
+    if (!Fits(reader, h.NumTags, MD3TagSize) ||
+        !Fits(reader, static_cast<int64_t>(h.NumFrames) * h.NumTags, MD3TagSize))
         return false;
     tags.resize(static_cast<size_t>(h.NumFrames) * static_cast<size_t>(h.NumTags));
     for (TMD3Tag& t : tags) {
@@ -192,7 +184,7 @@ bool ParseMD3Model(std::span<const uint8_t> bytes, TMD3Model& model) {
     }
 
     // Each surface holds at least its header, so the count is bounded by the file.
-    if (!Fits(reader, h.NumSurfaces, SurfaceHeaderSize)) return false;
+    if (!Fits(reader, h.NumSurfaces, MD3SurfaceHeaderSize)) return false;
     std::vector<TMesh> meshes(static_cast<size_t>(h.NumSurfaces));
     size_t start = reader.Position();
     int64_t triangles = 0;

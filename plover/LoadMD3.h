@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/Errors.h"
+#include "formats/MD3Format.h"
 #include "plover/LoadMD2.h"
 #include "render/OpenGL.h"
 
@@ -43,57 +44,6 @@ inline constexpr int64_t MaxMD3PartTriangles = 65536;
 // the text files of a player (skins, animation.cfg), which hold a few dozen short lines.
 inline constexpr uint64_t MaxMD3FileSize = uint64_t{16} << 20;
 inline constexpr uint64_t MaxPlayerTextSize = uint64_t{1} << 20;
-
-// The 108-byte file header, as read.
-struct TMD3Header {
-    std::array<char, 4> Ident{};
-    int32_t Version = 0;
-    std::array<char, 64> Name{};
-    int32_t Flags = 0;
-    int32_t NumFrames = 0, NumTags = 0, NumSurfaces = 0, NumSkins = 0;
-    int32_t OffsetFrames = 0, OffsetTags = 0, OffsetSurfaces = 0, OffsetEnd = 0;
-};
-
-struct TMD3Frame {
-    std::array<float, 3> Min{}, Max{}, Origin{};
-    float Radius = 0;
-    std::array<char, 16> Name{};
-};
-
-struct TMD3Tag {
-    std::array<char, 64> Name{};
-    std::array<float, 3> Origin{};
-    std::array<std::array<float, 3>, 3> Axis{};
-};
-
-// The 108-byte surface header, as read; offsets count from the surface's start.
-struct TMD3SurfaceHeader {
-    std::array<char, 4> Ident{};
-    std::array<char, 64> Name{};
-    int32_t Flags = 0;
-    int32_t NumFrames = 0, NumShaders = 0, NumVertices = 0, NumTriangles = 0;
-    int32_t OffsetTriangles = 0, OffsetShaders = 0, OffsetTexCoords = 0, OffsetVertices = 0;
-    int32_t OffsetEnd = 0;
-};
-
-struct TMD3Shader {
-    std::array<char, 64> Name{};
-    int32_t Index = 0;
-};
-
-struct TMD3Triangle {
-    std::array<int32_t, 3> Vertex{};
-};
-
-struct TMD3TexCoord {
-    float S = 0, T = 0;
-};
-
-// Position in units of 1/64 and the two bytes that index MD3Normals.
-struct TMD3Vertex {
-    std::array<int16_t, 3> V{};
-    std::array<uint8_t, 2> Normal{};
-};
 
 struct TMesh {
     TMD3SurfaceHeader Header;

@@ -2,7 +2,9 @@
 
 #include "ByteWriter.h"
 #include "formats/MD2Format.h"
+#include "formats/MD3Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -18,11 +20,6 @@ void PutF32(std::vector<uint8_t>& out, float f) {
 void PutName(std::vector<uint8_t>& out, const std::string& text, size_t n) {
     for (size_t i = 0; i < n; ++i)
         out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
-}
-
-void Patch32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 } // namespace
@@ -96,66 +93,79 @@ std::vector<uint8_t> EncodeMD2(const TMD2OutModel& m) {
 
 std::vector<uint8_t> EncodeMD3(const TMD3OutModel& m) {
     std::vector<uint8_t> out;
-    PutName(out, m.Ident, 4);
-    Put32(out, static_cast<uint32_t>(m.Version));
-    PutName(out, m.Name, 64);
+    auto field = [](size_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n)); };
     const size_t tagCount = m.Tags.empty() ? 0 : m.Tags[0].size();
-    Put32(out, 0); // flags
-    Put32(out, static_cast<uint32_t>(m.Frames));
-    Put32(out, static_cast<uint32_t>(tagCount));
-    Put32(out, static_cast<uint32_t>(m.Surfaces.size()));
-    Put32(out, 0); // skins
-    const size_t offsets = out.size();
-    for (int i = 0; i < 4; ++i)
-        Put32(out, 0);
-    Patch32(out, offsets, static_cast<uint32_t>(out.size()));
+    // A surface: its header, shaders, triangles, texture coordinates, then its vertices.
+    auto surfaceHeader = [&](const TMD3OutSurface& s) {
+        TMD3SurfaceHeader h;
+        h.NumFrames = s.Frames;
+        h.NumShaders = field(s.Shaders.size());
+        h.NumVertices = s.Vertices;
+        h.NumTriangles = field(s.Triangles.size());
+        h.OffsetShaders = field(MD3SurfaceHeaderSize);
+        h.OffsetTriangles = field(MD3SurfaceHeaderSize + MD3ShaderSize * s.Shaders.size());
+        h.OffsetTexCoords =
+            field(static_cast<size_t>(h.OffsetTriangles) + MD3TriangleSize * s.Triangles.size());
+        h.OffsetVertices =
+            field(static_cast<size_t>(h.OffsetTexCoords) + MD3TexCoordSize * s.TexCoords.size());
+        h.OffsetEnd =
+            field(static_cast<size_t>(h.OffsetVertices) + MD3VertexSize * s.Positions.size());
+        return h;
+    };
+    TMD3Header h;
+    h.Version = m.Version;
+    h.NumFrames = m.Frames;
+    h.NumTags = field(tagCount);
+    h.NumSurfaces = field(m.Surfaces.size());
+    h.OffsetFrames = field(MD3HeaderSize);
+    h.OffsetTags = field(MD3HeaderSize + MD3FrameSize * static_cast<size_t>(std::max(m.Frames, 0)));
+    size_t tagRecords = 0;
+    for (const std::vector<TMD3OutTag>& frame : m.Tags)
+        tagRecords += frame.size();
+    h.OffsetSurfaces = field(static_cast<size_t>(h.OffsetTags) + MD3TagSize * tagRecords);
+    size_t end = static_cast<size_t>(h.OffsetSurfaces);
+    for (const TMD3OutSurface& s : m.Surfaces)
+        end += static_cast<size_t>(surfaceHeader(s).OffsetEnd);
+    h.OffsetEnd = field(end);
+    PutName(out, m.Ident, 4);
+    Put32(out, static_cast<uint32_t>(h.Version));
+    PutName(out, m.Name, TMD3Header().Name.size());
+    for (const int32_t* value : MD3HeaderFields(h))
+        Put32(out, static_cast<uint32_t>(*value));
     for (int32_t f = 0; f < m.Frames; ++f) {
         for (int i = 0; i < 6; ++i)
             PutF32(out, i < 3 ? -64.0f : 64.0f); // bounds
         for (int i = 0; i < 3; ++i)
             PutF32(out, 0); // local origin
         PutF32(out, 64);    // radius
-        PutName(out, "frame" + std::to_string(f), 16);
+        PutName(out, "frame" + std::to_string(f), TMD3Frame().Name.size());
     }
-    Patch32(out, offsets + 4, static_cast<uint32_t>(out.size()));
     for (const std::vector<TMD3OutTag>& frame : m.Tags)
         for (const TMD3OutTag& t : frame) {
-            PutName(out, t.Name, 64);
+            PutName(out, t.Name, TMD3Tag().Name.size());
             for (float v : t.Origin)
                 PutF32(out, v);
             for (const auto& axis : t.Axis)
                 for (float v : axis)
                     PutF32(out, v);
         }
-    Patch32(out, offsets + 8, static_cast<uint32_t>(out.size()));
     for (const TMD3OutSurface& s : m.Surfaces) {
-        const size_t start = out.size();
-        PutName(out, "IDP3", 4);
-        PutName(out, s.Name, 64);
-        Put32(out, 0); // flags
-        Put32(out, static_cast<uint32_t>(s.Frames));
-        Put32(out, static_cast<uint32_t>(s.Shaders.size()));
-        Put32(out, static_cast<uint32_t>(s.Vertices));
-        Put32(out, static_cast<uint32_t>(s.Triangles.size()));
-        const size_t fields = out.size();
-        for (int i = 0; i < 5; ++i)
-            Put32(out, 0);
-        auto here = [&] { return static_cast<uint32_t>(out.size() - start); };
-        Patch32(out, fields + 4, here());
+        const TMD3SurfaceHeader sh = surfaceHeader(s);
+        PutName(out, MD3Ident, 4);
+        PutName(out, s.Name, TMD3SurfaceHeader().Name.size());
+        for (const int32_t* value : MD3SurfaceHeaderFields(sh))
+            Put32(out, static_cast<uint32_t>(*value));
         for (size_t i = 0; i < s.Shaders.size(); ++i) {
-            PutName(out, s.Shaders[i], 64);
+            PutName(out, s.Shaders[i], TMD3Shader().Name.size());
             Put32(out, static_cast<uint32_t>(i));
         }
-        Patch32(out, fields, here());
         for (const auto& t : s.Triangles)
             for (int32_t v : t)
                 Put32(out, static_cast<uint32_t>(v));
-        Patch32(out, fields + 8, here());
         for (const auto& tc : s.TexCoords) {
             PutF32(out, tc[0]);
             PutF32(out, tc[1]);
         }
-        Patch32(out, fields + 12, here());
         for (size_t i = 0; i < s.Positions.size(); ++i) {
             for (int16_t v : s.Positions[i])
                 Put16(out, static_cast<uint16_t>(v));
@@ -163,9 +173,7 @@ std::vector<uint8_t> EncodeMD3(const TMD3OutModel& m) {
                 i < s.Normals.size() ? s.Normals[i] : std::array<uint8_t, 2>{};
             out.insert(out.end(), n.begin(), n.end());
         }
-        Patch32(out, fields + 16, here());
     }
-    Patch32(out, offsets + 12, static_cast<uint32_t>(out.size()));
     return out;
 }
 

@@ -1,7 +1,7 @@
 // Writers for Quake 2 (MD2) and Quake 3 (MD3) model files from plain records, laid out as the
-// formats define them (the MD2 layout: formats/MD2Format.h). Used by the data generator and by
-// tests to make fixtures (also broken ones: every count and offset is written from the records,
-// nothing is checked).
+// formats define them (formats/MD2Format.h, formats/MD3Format.h). Used by the data generator and
+// by tests to make fixtures (also broken ones: every count and offset is written from the
+// records, nothing is checked).
 #pragma once
 
 #include "formats/MD2Format.h"
