@@ -29,7 +29,7 @@ const char* const Usage =
     "  --params       write the parameter list (\"NAME INDEX\" per line) instead of the\n"
     "                 program; on a GLSL target \"uniform NAME BINDING SIZE\" and\n"
     "                 \"attribute NAME BINDING LOCATION\" lines\n"
-    "  -o OUT     write to OUT instead of standard output\n"
+    "  -o OUT         write to OUT instead of standard output\n"
     "Hints and warnings go to standard error. Exit status: 0 compiled, 1 compile error,\n"
     "2 file not readable (or larger than 16 MB) or bad usage.\n";
 
