@@ -232,7 +232,7 @@ async function UpdatePreview(round) {
     }
     const driverLog = preview.Use(v.output, f.output, [...v.interface, ...f.interface]);
     if (driverLog) {
-        status.textContent = "the driver refused the compiled programs (a compiler fault): see its log";
+        status.textContent = "the driver refused the compiled programs: see its log";
         log.textContent = `${TargetNames[target]} programs refused by the driver\n${driverLog}`;
         log.hidden = false;
         return;

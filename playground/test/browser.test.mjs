@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import puppeteer from "puppeteer-core";
@@ -308,5 +309,102 @@ test("every target can be selected and shows its output", async () => {
         assert.match(await page.$eval("#output", (e) => e.textContent), /gl_Position|result\.position/);
     }
     assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
+test("Copy puts the output on the clipboard; Download saves it named after the stage", async () => {
+    const page = await OpenPage();
+    await page.context.overridePermissions(new URL(base).origin,
+        ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+    const folder = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), "playground-download-"));
+    const session = await browser.target().createCDPSession();
+    await session.send("Browser.setDownloadBehavior",
+        { behavior: "allow", downloadPath: folder, browserContextId: page.context.id });
+    const cases = [{ stage: "vertex", target: "arb", file: "vertex.vp", header: "!!ARBvp1.0" },
+        { stage: "fragment", target: "arb", file: "fragment.fp", header: "!!ARBfp1.0" },
+        { stage: "fragment", target: "glsl330", file: "fragment.frag", header: "#version 330" }];
+    for (const c of cases) {
+        await ShowStage(page, c.stage);
+        await page.select("#target", c.target);
+        await page.waitForFunction((h) => document.getElementById("output").textContent.startsWith(h),
+            { timeout: 20000 }, c.header);
+        const output = await page.$eval("#output", (e) => e.textContent);
+        await page.evaluate(() => navigator.clipboard.writeText(""));
+        await page.click("#copy");
+        await page.waitForFunction(async (text) => (await navigator.clipboard.readText()) === text,
+            { timeout: 5000 }, output).catch(async () =>
+            assert.equal(await page.evaluate(() => navigator.clipboard.readText()), output, c.file));
+        await page.click("#download");
+        const file = path.join(folder, c.file);
+        for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
+        assert.equal(fs.readFileSync(file, "utf8"), output, c.file);
+        fs.rmSync(file);
+    }
+    await session.detach();
+    fs.rmSync(folder, { recursive: true, force: true });
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
+// The preview's pixels of one colour, counted.
+function CountPixels(page, colour) {
+    return page.evaluate((c) => {
+        const canvas = document.getElementById("preview");
+        const copy = document.createElement("canvas");
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext("2d");
+        context.drawImage(canvas, 0, 0);
+        const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let n = 0;
+        for (let i = 0; i < data.length; i += 4)
+            if (data[i] === c[0] && data[i + 1] === c[1] && data[i + 2] === c[2]) ++n;
+        return n;
+    }, colour);
+}
+
+test("each object is drawn as itself, and as lines in wireframe", async (t) => {
+    const page = await OpenPage();
+    await ShowStage(page, "fragment");
+    await SetSource(page, Fragment("result.color := vector(1, 0, 0, 1);"));
+    await WaitForCentre(page, [255, 0, 0, 255], 0);
+    const Red = [255, 0, 0];
+    const covered = {};
+    for (const object of ["sphere", "torus", "terrain"]) {
+        await page.select("#object", object);
+        await new Promise((r) => setTimeout(r, 300)); // a few frames
+        covered[object] = await CountPixels(page, Red);
+        await page.click("#wireframe");
+        await new Promise((r) => setTimeout(r, 300));
+        const lines = await CountPixels(page, Red);
+        await page.click("#wireframe");
+        t.diagnostic(`${object}: ${covered[object]} pixels filled, ${lines} as lines`);
+        assert.ok(lines > 0 && lines < covered[object] * 0.8, `${object}: ${lines} of ${covered[object]} pixels as lines`);
+    }
+    // The torus has its hole where the sphere has its centre; each object covers its own area.
+    assert.equal(new Set(Object.values(covered)).size, 3, JSON.stringify(covered));
+    await page.select("#object", "torus");
+    await new Promise((r) => setTimeout(r, 300));
+    assert.notDeepEqual((await CentrePixel(page)).slice(0, 3), Red);
+    assert.deepEqual(page.errors, []);
+    await page.context.close();
+});
+
+test("programs the driver refuses show its log and keep the last good preview", async () => {
+    const page = await OpenPage();
+    await ShowStage(page, "fragment");
+    await SetSource(page, Fragment("result.color := vector(0, 1, 0, 1);"));
+    await WaitForCentre(page, [0, 255, 0, 255], 0);
+    // Valid for the compiler, but one uniform vector more than this driver gives a fragment shader
+    // (4096).
+    await SetSource(page, Fragment("result.color := p[4095] + q;", "param\n  p: array[0..4095] of vec4;\n  q: vec4;\n"));
+    await page.waitForFunction(() => !document.getElementById("driver-log").hidden, { timeout: 20000 });
+    assert.match(await page.$eval("#driver-log", (e) => e.textContent), /^ESSL 3\.00 programs refused by the driver\n\S/);
+    assert.equal(await page.$eval("#preview-status", (e) => e.textContent),
+        "the driver refused the compiled programs: see its log");
+    assert.deepEqual(await CentrePixel(page), [0, 255, 0, 255]);
+    await SetSource(page, Fragment("result.color := vector(0, 0, 1, 1);"));
+    await WaitForCentre(page, [0, 0, 255, 255], 0);
+    assert.equal(await page.$eval("#driver-log", (e) => e.hidden), true);
     await page.context.close();
 });

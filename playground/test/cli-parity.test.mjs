@@ -123,3 +123,15 @@ test("defines and the regcount switch act as -D and the directive do", () => {
         assert.deepEqual(AsCommandLine(result, false, "arb"), RunCli(c.args), JSON.stringify(c));
     }
 });
+
+// A source over the compiler's size limit is refused with the compiler's own message, in a
+// moment; the page shows it as it shows any error.
+test("a source over the size limit is refused with the compiler's message", () => {
+    const program = (comment) => "program f;\nuses arb_fragment_program;\nbegin\n" +
+        "  result.color := fragment.color;\nend.\n{" + "x".repeat(comment) + "}\n";
+    const within = compile(program(1 << 20), "essl300", "", true, false);
+    assert.equal(within.ok, true, JSON.stringify(within.messages));
+    const over = compile(program(16 << 20), "essl300", "", true, false);
+    assert.deepEqual({ ok: over.ok, output: over.output, messages: over.messages },
+        { ok: false, output: "", messages: [{ kind: "error", line: 0, text: "Source text larger than 16 MB" }] });
+});
