@@ -553,10 +553,18 @@ TEST_F(VaruDriver, LongSumsOfProductsComputeTheirValues) {
          [](float x, float y) { return std::clamp(x, 0.f, 1.f) * y; }, false},
         {"ProductAndName", "a * (b + a) + b", [](float x, float y) { return x * (y + x) + y; }},
     };
-    for (const auto& shape : shapes)
+    // The sanitizer build, whose compiler is built for debugging, draws the longest sums of the
+    // first shape only: every shape would take the better part of twenty minutes there.
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t longShapes = 1;
+#else
+    const size_t longShapes = std::size(shapes);
+#endif
+    for (size_t s = 0; s < std::size(shapes); ++s)
         for (int terms : {1000, 5000})
             for (bool vertex : {true, false}) {
-                if (vertex && !shape.Vertex) continue;
+                const auto& shape = shapes[s];
+                if ((vertex && !shape.Vertex) || (terms > 1000 && s >= longShapes)) continue;
                 const char* decls = "function f(x: vec4): vec4;\nbegin Result := x * 2; end;";
                 std::string body = "r := " + std::string(shape.Term);
                 for (int i = 1; i < terms; ++i)
