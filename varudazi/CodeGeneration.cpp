@@ -11,8 +11,8 @@
 namespace {
 
 // Compiling an expression recurses once per operand compiled inside another; long operator
-// chains are compiled in steps of ChainStep links (PrecompileChain), so only real nesting,
-// such as calls within calls, comes near the limit.
+// chains (sums of products among them) are compiled in steps of ChainStep links
+// (PrecompileChain), so only real nesting, such as calls within calls, comes near the limit.
 constexpr int32_t MaxCompileNesting = 1000;
 constexpr size_t ChainStep = 32;
 
@@ -62,17 +62,16 @@ std::string TPascalShader::ConstantText(TExpression* node) const {
     return {};
 }
 
-// The operand that compiling a node compiles first, before anything else of the node emits an
-// instruction: the deeper operand of an infix operator (the right one when both are as deep,
-// as CompileInfix does), the operand of a prefix sign, and the last argument of a multiply-add
-// (folded from a sum of products) whose other arguments emit nothing. None for other nodes.
-TExpression* TPascalShader::FirstCompiled(TExpression* node) {
+// The operand of a node that continues an operator chain: the operand that compiling the node
+// compiles first, before anything else of the node emits an instruction (the deeper operand of
+// an infix operator, the right one when both are as deep, as CompileInfix does; the operand of
+// a prefix sign), or the last argument of a multiply-add (folded from a sum of products), which
+// is compiled after the other two. None for other nodes.
+TExpression* TPascalShader::ChainOperand(TExpression* node) {
     if (node->IsNumber()) return nullptr;
     if (node->Kind() == tkIdentifier) {
         bool multiplyAdd = IsCall(node, "mad") || IsCall(node, "msb");
         if (!multiplyAdd || node->Args.size() != 3 || FindFunction(node->Name)) return nullptr;
-        for (size_t i = 0; i < 2; ++i)
-            if (!IsPlainOperand(node->Args[i]) || FindFunction(node->Args[i]->Name)) return nullptr;
         return node->Args[2];
     }
     if (node->Unary)
@@ -98,16 +97,40 @@ TExpression* TPascalShader::FirstCompiled(TExpression* node) {
     }
 }
 
+// Whether a chain link compiles arguments before its chain operand: a multiply-add with a
+// factor that emits instructions (a parenthesised sum, a call, a negated or clamped factor).
+// Both factors are then compiled ahead of the rest of the chain, in their order.
+bool TPascalShader::HasLeadingArguments(TExpression* link) {
+    if (link->Kind() != tkIdentifier || !ChainOperand(link)) return false;
+    return std::any_of(link->Args.begin(), link->Args.begin() + 2, [&](TExpression* arg) {
+        return !IsPlainOperand(arg) || FindFunction(arg->Name);
+    });
+}
+
 // A long chain of operators (a + b + c + ..., or the multiply-adds folded from a sum of
-// products) is compiled from its far end in steps: every ChainStep-th link is compiled on its
-// own, bottom first, and its operand kept in Precompiled until the link above asks for it. So
-// compiling the chain never recurses deeper than one step, and since the links are those the
-// recursion compiles first anyway, the instructions come out in the same order.
+// products) is compiled without recursing once per link. Compiling a link compiles its leading
+// arguments (HasLeadingArguments), then the rest of the chain, then whatever else the link
+// needs; so the chain's code is the leading arguments of every link, top first, then the links'
+// own code, bottom first. Here the leading arguments are compiled first, top first, and
+// then every ChainStep-th link on its own, bottom first; each operand is kept in Precompiled
+// until the node above asks for it. So compiling the chain never recurses deeper than one step,
+// and the instructions come out in the same order as the recursion would emit them.
 void TPascalShader::PrecompileChain(TExpression* node) {
     std::vector<TExpression*> chain;
-    for (TExpression* link = node; link && !Precompiled.count(link); link = FirstCompiled(link))
+    for (TExpression* link = node; link && !Precompiled.count(link); link = ChainOperand(link))
         chain.push_back(link);
     if (chain.size() <= ChainStep) return;
+    for (TExpression* link : chain) {
+        if (!HasLeadingArguments(link)) continue;
+        for (size_t i = 0; i < 2; ++i) {
+            // As the call compiles them: each kept apart from the routines that the arguments
+            // after it expand.
+            std::vector<TExpression*> later(link->Args.begin() + std::ptrdiff_t(i) + 1,
+                                            link->Args.end());
+            std::string operand = KeepOperand(CompileExpression(link->Args[i]), later);
+            Precompiled.emplace(link->Args[i], operand);
+        }
+    }
     for (size_t i = (chain.size() - 1) / ChainStep * ChainStep; i > 0; i -= ChainStep) {
         std::string operand = CompileExpression(chain[i]);
         Precompiled.emplace(chain[i], operand);
@@ -424,8 +447,11 @@ bool TPascalShader::CallsRoutine(TExpression* node, TFunctionInfo* routine,
                     statements.push_back(called->Body);
                 }
             }
-        nodes.insert(nodes.end(), {n->Left, n->Right});
-        nodes.insert(nodes.end(), n->Args.begin(), n->Args.end());
+        // Taken in their order, left operand and first argument first: in a chain of calls
+        // such as a sum of products, a call is then found among a link's own operands before
+        // the search follows the rest of the chain.
+        nodes.insert(nodes.end(), n->Args.rbegin(), n->Args.rend());
+        nodes.insert(nodes.end(), {n->Right, n->Left});
     }
     return false;
 }

@@ -174,7 +174,8 @@ class TPascalShader : public TProgram {
     std::string CompileExpression(TExpression* node, const std::string& dest = {});
     std::string CompilePrefix(TExpression* node, const std::string& dest);
     std::string CompileInfix(TExpression* node, const std::string& dest);
-    TExpression* FirstCompiled(TExpression* node);
+    TExpression* ChainOperand(TExpression* node);
+    bool HasLeadingArguments(TExpression* link);
     void PrecompileChain(TExpression* node);
     std::string ConstantText(TExpression* node) const;
     // A number node's text as written into the output (hexadecimal literals in decimal).

@@ -160,8 +160,9 @@ BENCHMARK(BM_StraightLineTarget)
 
 // Fragment programs of one shape each, n long: one sum of n terms, one product of n factors,
 // n statements, n variables each written once and read by the next, n groups of parentheses
-// nested four deep, a for loop of n passes (unrolled by the compiler). Compile time must grow
-// linearly with n: the figure at 2n about twice the one at n.
+// nested four deep, a for loop of n passes (unrolled by the compiler), a sum of n products whose
+// second factor is a parenthesised sum (multiply-adds that compile that factor first). Compile
+// time must grow linearly with n: the figure at 2n about twice the one at n.
 std::string Shape(int shape, int n) {
     std::string source = "program shape;\r\nuses arb_fragment_program;\r\nparam p0: vec4;\r\n";
     auto repeat = [n](const std::string& text, const std::string& separator) {
@@ -193,24 +194,29 @@ std::string Shape(int shape, int n) {
     case 4:
         source += "begin\r\nresult.color := " + repeat("(p0 - (p0 + (p0 - (p0 + p0))))", " + ");
         break;
-    default:
+    case 5:
         source += "var x: vec4; i: integer;\r\nbegin\r\nx := p0;\r\nfor i := 1 to " +
                   std::to_string(n) + " do x := x + p0;\r\nresult.color := x";
+        break;
+    default:
+        source += "begin\r\nresult.color := " + repeat("p0 * (p0 + p0)", " + ");
         break;
     }
     return source + ";\r\nend.\r\n";
 }
 
-const char* const ShapeNames[] = {"sum",       "product",     "statements",
-                                  "variables", "parentheses", "for"};
+const char* const ShapeNames[] = {"sum",         "product", "statements",     "variables",
+                                  "parentheses", "for",     "sum of products"};
 
-// First argument the shape (0 to 5, in the order above), second n.
+// First argument the shape (0 to 6, in the order above), second n; the sum of products also at
+// 1,000 terms.
 void BM_Shape(benchmark::State& state) {
     state.SetLabel(ShapeNames[state.range(0)]);
     Compile(state, Shape(int(state.range(0)), int(state.range(1))));
 }
 BENCHMARK(BM_Shape)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {5000, 10000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {5000, 10000}})
+    ->Args({6, 1000})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -352,6 +352,78 @@ TEST(CompilerLimits, LongChainsCompile) {
     EXPECT_NE(code.find(expected), std::string::npos) << code;
 }
 
+// Sums of products whose factors emit instructions of their own (a parenthesised sum, a call,
+// a negated, swizzled or clamped factor) compile however many terms they have, in every
+// directive setting; parentheses nested thousands deep are still refused before they exhaust
+// the stack.
+TEST(CompilerLimits, LongSumsOfProductsCompile) {
+    const std::string head = "program t;\nuses arb_fragment_program;\nparam a, b: vec4;\n"
+                             "function f(x: vec4): vec4; begin Result := x * 2; end;\nbegin\n";
+    const struct {
+        const char* Name;
+        const char* Term;
+    } shapes[] = {
+        {"ParenthesisedSum", "a * (b + a)"},
+        {"BuiltInCall", "a * abs(b)"},
+        {"RoutineCall", "a * f(b)"},
+        {"CallFirst", "abs(b) * a"},
+        {"NegatedFactor", "-a * b"},
+        {"SwizzledFactors", "a.y * (b + a.x)"},
+        {"ClampedFactor", "sat(a) * b"},
+        {"ProductAndName", "a * (b + a) + b"},
+        {"ProductAndDifference", "a * (b - a) - b * a"},
+    };
+    for (const auto& shape : shapes)
+        for (const auto& [terms, directives] : {std::pair{1000, ""},
+                                                {1000, "{$regcount+}"},
+                                                {1000, "{$optimize-}"},
+                                                {5000, "{$optimize-}"}}) {
+            TCompiled compiled = CompileText(directives + head + "result.color := " +
+                                             Repeated(shape.Term, " + ", terms) + ";\nend.");
+            EXPECT_EQ(compiled.Error, "") << shape.Name << " " << terms << " " << directives;
+            EXPECT_NE(compiled.Output.find("result.color,"), std::string::npos) << shape.Name;
+        }
+
+    const struct {
+        const char* Name;
+        std::string Body;
+    } nested[] = {
+        {"Parentheses", std::string(5000, '(') + "a" + std::string(5000, ')')},
+        {"FactorsInFactors", Repeated("a * (b + ", "", 3000) + "a" + std::string(3000, ')')},
+        {"CallsInCalls", Repeated("a * abs(b + ", "", 3000) + "a" + std::string(3000, ')')},
+    };
+    for (const auto& c : nested) {
+        TCompiled compiled = CompileText(head + "result.color :=\n" + c.Body + ";\nend.");
+        EXPECT_EQ(compiled.Error, "[Error] Line 7:Expression too complex") << c.Name;
+    }
+}
+
+// The code of a long sum of products comes out in the order a short one's does: the factors
+// that emit instructions, last term first, then the multiply-adds from the first term on,
+// each temporary taken when its instruction is emitted.
+TEST(CompilerLimits, LongSumOfProductsKeepsTheOrderOfItsCode) {
+    const int terms = 1000;
+    TCompiled compiled =
+        CompileText(Unoptimized(Fragment("param a, b: vec4;\nbegin\nresult.color := " +
+                                         Repeated("a * (b + a)", " + ", terms) + ";\nend.")));
+    ASSERT_EQ(compiled.Error, "");
+    // The terms fold into mad(a, b + a, ...) from the last term in, around the first two:
+    // mad(a, b + a, a * (b + a)).
+    auto temp = [](int i) { return "temp" + std::to_string(i); };
+    std::string expected;
+    for (int i = 0; i < terms; ++i)
+        expected += "ADD " + temp(i) + ",b,a;\n";
+    expected += "MUL " + temp(terms) + ",a," + temp(terms - 1) + ";\n";
+    expected += "MAD " + temp(terms + 1) + ",a," + temp(terms - 2) + "," + temp(terms) + ";\n";
+    for (int i = 2; i < terms - 1; ++i)
+        expected += "MAD " + temp(terms + i) + ",a," + temp(terms - 1 - i) + "," +
+                    temp(terms + i - 1) + ";\n";
+    expected += "MAD result.color,a," + temp(0) + "," + temp(2 * terms - 2) + ";\nEND\n";
+    std::string code = Lines(compiled.Output);
+    ASSERT_GE(code.size(), expected.size());
+    EXPECT_EQ(code.substr(code.size() - expected.size()), expected);
+}
+
 // Integer constants fold from the left, as the operators group: 10 * 3 div 4 is 30 div 4 = 7,
 // so the loop runs for 0 to 7, eight times (folding from the right would give 10 * 0 = 0).
 TEST(CompilerLimits, IntegerBoundsFoldFromTheLeft) {

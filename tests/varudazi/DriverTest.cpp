@@ -534,6 +534,54 @@ TEST_F(VaruDriver, ValuesSurviveClampsCallsAndScratchRegisters) {
             }
 }
 
+// Sums of a thousand and more products whose factors emit instructions of their own compute
+// their value: terms of the parameters a and b, whose sums are exact in single precision.
+TEST_F(VaruDriver, LongSumsOfProductsComputeTheirValues) {
+    const struct {
+        const char* Name;
+        const char* Term;
+        std::function<float(float, float)> Value; // of one term, per component
+        bool Vertex = true;
+    } shapes[] = {
+        {"ParenthesisedSum", "a * (b + a)", [](float x, float y) { return x * (y + x); }},
+        {"BuiltInCall", "a * abs(b)", [](float x, float y) { return x * std::fabs(y); }},
+        {"RoutineCall", "a * f(b)", [](float x, float y) { return x * y * 2; }},
+        {"NegatedFactor", "-a * b", [](float x, float y) { return -x * y; }},
+        // Fragment programs only: a vertex program clamps each factor into a temporary of its
+        // own, and all of them are live until the multiply-adds, beyond the driver's limit.
+        {"ClampedFactor", "sat(a) * b",
+         [](float x, float y) { return std::clamp(x, 0.f, 1.f) * y; }, false},
+        {"ProductAndName", "a * (b + a) + b", [](float x, float y) { return x * (y + x) + y; }},
+    };
+    // The sanitizer build, whose compiler is built for debugging, draws the longest sums of the
+    // first shape only: every shape would take the better part of twenty minutes there.
+#if defined(__SANITIZE_ADDRESS__)
+    const size_t longShapes = 1;
+#else
+    const size_t longShapes = std::size(shapes);
+#endif
+    for (size_t s = 0; s < std::size(shapes); ++s)
+        for (int terms : {1000, 5000})
+            for (bool vertex : {true, false}) {
+                const auto& shape = shapes[s];
+                if ((vertex && !shape.Vertex) || (terms > 1000 && s >= longShapes)) continue;
+                const char* decls = "function f(x: vec4): vec4;\nbegin Result := x * 2; end;";
+                std::string body = "r := " + std::string(shape.Term);
+                for (int i = 1; i < terms; ++i)
+                    body += std::string(" + ") + shape.Term;
+                body += ";";
+                // Registers reused, so that the temporaries stay within the driver's limit.
+                std::string text =
+                    Compiled("{$regcount+}" +
+                             (vertex ? VertexSource(decls, body) : FragmentSource(decls, body)));
+                TVec expected =
+                    Map([&](float x, float y, float) { return shape.Value(x, y) * float(terms); });
+                ExpectNear(Draw(text, {A, B, C}), expected, 1e-5f,
+                           std::string(shape.Name) + " " + std::to_string(terms) +
+                               (vertex ? " (vertex)" : " (fragment)"));
+            }
+}
+
 TEST_F(VaruDriver, SineAndCosineHoldOverSeveralTurns) {
     std::string vertex =
         Compiled(VertexSource("", "r := vector(sin(a.x), cos(a.x), sin(a.y), cos(a.y));"));
