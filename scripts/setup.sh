@@ -10,7 +10,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 PACKAGES="cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev libgl-dev \
 libgl1-mesa-dri libglu1-mesa libglu1-mesa-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev \
 libfontconfig-dev fonts-liberation libgtest-dev libgmock-dev libbenchmark-dev libx11-dev \
-xvfb xdotool clang-format locales glslang-tools emscripten chromium"
+xvfb xdotool clang-format locales glslang-tools emscripten chromium lld"
 # The playground's build and tests run node and npm; a node already installed (Debian's or not)
 # serves, otherwise Debian's.
 command -v node >/dev/null && command -v npm >/dev/null || PACKAGES="$PACKAGES nodejs npm"

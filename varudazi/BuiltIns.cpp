@@ -12,7 +12,7 @@
 
 namespace {
 
-bool IsScalarOperand(const std::string& operand) {
+bool IsScalarArgument(const std::string& operand) {
     return OperandSuffix(operand).size() == 1;
 }
 
@@ -64,7 +64,7 @@ struct TBuiltInCall {
         for (const std::string& op : Ops)
             Shader.ReleaseTemp(op);
     }
-    bool AllScalar() const { return std::all_of(Ops.begin(), Ops.end(), IsScalarOperand); }
+    bool AllScalar() const { return std::all_of(Ops.begin(), Ops.end(), IsScalarArgument); }
     // d: the destination, or a new temporary (".w" under the scalar rule or for scalar results).
     std::string Result(bool scalar) {
         if (!Dest.empty()) return Dest;
