@@ -42,17 +42,25 @@ bool OpaqueCover(const ImDrawData& drawData, void* font, float whiteU, float whi
                  TOverlayCover& cover);
 
 // The bytes that decide what the draw data draws (with generation, which changes whenever a
-// texture it may use does).
-std::vector<uint8_t> DrawDataKey(const ImDrawData& drawData, uint64_t generation);
+// texture it may use does), written over key (its storage is reused).
+void DrawDataKey(const ImDrawData& drawData, uint64_t generation, std::vector<uint8_t>& key);
+
+// The pixels of the rectangles as rectangles that do not overlap, in rows from the top.
+std::vector<TOverlayRect> DisjointRects(const std::vector<TOverlayRect>& rects);
+
+struct TOverlayContextInfo;
 
 // The controls' pixels kept in a texture of the overlay's context, to be shown again without
-// drawing them while they stay the same.
+// drawing them while they stay the same. Where the context can blit between framebuffers, the
+// texture is a framebuffer's and the pixels are copied back; else they are drawn as textured
+// quads.
 class TOverlayCache {
   public:
     // Keeps the back buffer's pixels of the rectangles (width x height: the back buffer's size);
     // false when they cannot be kept.
-    bool Capture(int width, int height, std::vector<TOverlayRect> rects);
-    // Puts the kept pixels back into the back buffer.
+    bool Capture(const TOverlayContextInfo& info, int width, int height,
+                 const std::vector<TOverlayRect>& rects);
+    // Puts the kept pixels back into the back buffer (the window's framebuffer bound).
     void Show(int width, int height) const;
     // Deletes the texture (with its context current).
     void Release();
@@ -60,9 +68,11 @@ class TOverlayCache {
     void Forget();
 
   private:
-    unsigned Texture = 0;
+    unsigned Texture = 0, Framebuffer = 0;
     int TextureWidth = 0, TextureHeight = 0;
     std::vector<TOverlayRect> Rects;
+    void (*Blit)(int, int, int, int, int, int, int, int, unsigned, unsigned) = nullptr;
+    void (*BindFramebuffer)(unsigned, unsigned) = nullptr;
 };
 
 // What a program's context offers that the overlay's drawing has to set aside there, read once
@@ -75,6 +85,9 @@ struct TOverlayContextInfo {
     bool Shaders = false, Buffers = false, PixelBuffers = false, Framebuffers = false;
     bool ReadFramebuffer = false;
     void (*BlendEquation)(unsigned mode) = nullptr;
+    // Framebuffer blits (EXT_framebuffer_blit), with the read and draw framebuffers apart.
+    void (*BlitFramebuffer)(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0,
+                            int dstX1, int dstY1, unsigned mask, unsigned filter) = nullptr;
     // Fences (ARB_sync): made and deleted at once, they hand what was drawn to the driver
     // without waiting for it.
     void* (*FenceSync)(unsigned condition, unsigned flags) = nullptr;
