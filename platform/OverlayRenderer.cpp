@@ -364,13 +364,10 @@ bool TOverlayCache::Capture(const TOverlayContextInfo& info, int width, int heig
     }
     gl::BindTexture(GL_TEXTURE_2D, Texture);
     gl::ReadBuffer(GL_BACK);
-    TOverlayRect all = Rects.front();
+    // Only the kept pixels; texture rows count from the bottom, as the window's do.
     for (const TOverlayRect& r : Rects)
-        all = {std::min(all.Left, r.Left), std::min(all.Top, r.Top), std::max(all.Right, r.Right),
-               std::max(all.Bottom, r.Bottom)};
-    // Texture rows count from the bottom, as the window's do.
-    gl::CopyTexSubImage2D(GL_TEXTURE_2D, 0, all.Left, height - all.Bottom, all.Left,
-                          height - all.Bottom, all.Right - all.Left, all.Bottom - all.Top);
+        gl::CopyTexSubImage2D(GL_TEXTURE_2D, 0, r.Left, height - r.Bottom, r.Left,
+                              height - r.Bottom, r.Right - r.Left, r.Bottom - r.Top);
     gl::BindTexture(GL_TEXTURE_2D, 0);
     return Texture != 0;
 }
