@@ -342,10 +342,12 @@ bool TOverlayCache::Capture(const TOverlayContextInfo& info, int width, int heig
         gl::BindTexture(GL_TEXTURE_2D, Texture);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        // The layout of the window's pixels, so that copies between them need no conversion.
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, TextureWidth, TextureHeight, 0, GL_BGRA,
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, TextureWidth, TextureHeight, 0, GL_RGBA,
                        GL_UNSIGNED_BYTE, nullptr);
-        if (info.BlitFramebuffer && info.ReadFramebuffer) {
+        // A blit cannot draw into a multisampled window.
+        GLint sampleBuffers = 0;
+        gl::GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+        if (info.BlitFramebuffer && info.ReadFramebuffer && sampleBuffers == 0) {
             gl::GenFramebuffersEXT(1, &Framebuffer);
             gl::BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, Framebuffer);
             gl::FramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
