@@ -59,7 +59,6 @@ TOverlay::TOverlay(SDL_Window* window) : Window(window) {
             // Rendering goes to the back buffer the program's context draws into.
             gl::DrawBuffer(GL_BACK);
             Own.Context = Context;
-            Own.Info = ReadOverlayContextInfo();
         }
         GuiContext = ImGui::CreateContext();
         ImGui::SetCurrentContext(GuiContext);
@@ -334,7 +333,7 @@ void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
             const ImVec2 white = io.Fonts->TexUvWhitePixel;
             TOverlayCover cover;
             Kept = OpaqueCover(drawData, io.Fonts->TexID, white.x, white.y, cover) &&
-                   Target->Cache.Capture(Target->Info, width, height, cover.Rects);
+                   Target->Cache.Capture(width, height, cover.Rects);
             Outside = std::move(cover.Outside);
             Checked = true;
         }

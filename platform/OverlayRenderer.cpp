@@ -327,8 +327,7 @@ std::vector<TOverlayRect> DisjointRects(const std::vector<TOverlayRect>& rects) 
     return joined;
 }
 
-bool TOverlayCache::Capture(const TOverlayContextInfo& info, int width, int height,
-                            const std::vector<TOverlayRect>& rects) {
+bool TOverlayCache::Capture(int width, int height, const std::vector<TOverlayRect>& rects) {
     Rects = DisjointRects(rects);
     if (!gl::CopyTexSubImage2D || !gl::Begin || Rects.empty()) return false;
     if (!Texture || TextureWidth < width || TextureHeight < height) {
@@ -344,25 +343,6 @@ bool TOverlayCache::Capture(const TOverlayContextInfo& info, int width, int heig
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, TextureWidth, TextureHeight, 0, GL_RGBA,
                        GL_UNSIGNED_BYTE, nullptr);
-        // A blit cannot draw into a multisampled window.
-        GLint sampleBuffers = 0;
-        gl::GetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-        if (info.BlitFramebuffer && info.ReadFramebuffer && sampleBuffers == 0) {
-            gl::GenFramebuffersEXT(1, &Framebuffer);
-            gl::BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, Framebuffer);
-            gl::FramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                                        GL_TEXTURE_2D, Texture, 0);
-            gl::ReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
-            if (gl::CheckFramebufferStatusEXT(GL_READ_FRAMEBUFFER_EXT) ==
-                GL_FRAMEBUFFER_COMPLETE_EXT) {
-                Blit = info.BlitFramebuffer;
-                BindFramebuffer = gl::BindFramebufferEXT;
-            } else {
-                gl::DeleteFramebuffersEXT(1, &Framebuffer);
-                Framebuffer = 0;
-            }
-            gl::BindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 0);
-        }
     }
     gl::BindTexture(GL_TEXTURE_2D, Texture);
     gl::ReadBuffer(GL_BACK);
@@ -375,18 +355,6 @@ bool TOverlayCache::Capture(const TOverlayContextInfo& info, int width, int heig
 }
 
 void TOverlayCache::Show(int width, int height) const {
-    if (Framebuffer) {
-        // Copied framebuffer to framebuffer, no scissor in the way.
-        GLboolean scissor = gl::IsEnabled(GL_SCISSOR_TEST);
-        if (scissor) gl::Disable(GL_SCISSOR_TEST);
-        BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, Framebuffer);
-        for (const TOverlayRect& r : Rects)
-            Blit(r.Left, height - r.Bottom, r.Right, height - r.Top, r.Left, height - r.Bottom,
-                 r.Right, height - r.Top, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
-        if (scissor) gl::Enable(GL_SCISSOR_TEST);
-        return;
-    }
     if (!Texture || !gl::Begin) return;
     gl::PushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
     gl::Disable(GL_BLEND);
@@ -429,16 +397,13 @@ void TOverlayCache::Show(int width, int height) const {
 }
 
 void TOverlayCache::Release() {
-    if (Framebuffer) gl::DeleteFramebuffersEXT(1, &Framebuffer);
     DeleteOverlayTexture(Texture);
     Forget();
 }
 
 void TOverlayCache::Forget() {
-    Texture = Framebuffer = 0;
+    Texture = 0;
     TextureWidth = TextureHeight = 0;
-    Blit = nullptr;
-    BindFramebuffer = nullptr;
 }
 
 TOverlayContextInfo ReadOverlayContextInfo() {
@@ -481,9 +446,6 @@ TOverlayContextInfo ReadOverlayContextInfo() {
     if (atLeast(1, 4) || HasGLExtension("GL_ARB_imaging"))
         info.BlendEquation =
             reinterpret_cast<void (*)(unsigned)>(SDL_GL_GetProcAddress("glBlendEquation"));
-    if (info.ReadFramebuffer)
-        info.BlitFramebuffer = reinterpret_cast<decltype(info.BlitFramebuffer)>(
-            SDL_GL_GetProcAddress(atLeast(3, 0) ? "glBlitFramebuffer" : "glBlitFramebufferEXT"));
     if (atLeast(3, 2) || HasGLExtension("GL_ARB_sync")) {
         info.FenceSync =
             reinterpret_cast<void* (*)(unsigned, unsigned)>(SDL_GL_GetProcAddress("glFenceSync"));

@@ -48,18 +48,14 @@ void DrawDataKey(const ImDrawData& drawData, uint64_t generation, std::vector<ui
 // The pixels of the rectangles as rectangles that do not overlap, in rows from the top.
 std::vector<TOverlayRect> DisjointRects(const std::vector<TOverlayRect>& rects);
 
-struct TOverlayContextInfo;
-
 // The controls' pixels kept in a texture of the overlay's context, to be shown again without
-// drawing them while they stay the same. Where the context can blit between framebuffers, the
-// texture is a framebuffer's and the pixels are copied back; else they are drawn as textured
-// quads.
+// drawing them while they stay the same: drawn back as textured quads that do not overlap (a
+// framebuffer blit, which llvmpipe makes wait for the frame drawn so far, measured slower).
 class TOverlayCache {
   public:
     // Keeps the back buffer's pixels of the rectangles (width x height: the back buffer's size);
     // false when they cannot be kept.
-    bool Capture(const TOverlayContextInfo& info, int width, int height,
-                 const std::vector<TOverlayRect>& rects);
+    bool Capture(int width, int height, const std::vector<TOverlayRect>& rects);
     // Puts the kept pixels back into the back buffer (the window's framebuffer bound).
     void Show(int width, int height) const;
     // Deletes the texture (with its context current).
@@ -68,11 +64,9 @@ class TOverlayCache {
     void Forget();
 
   private:
-    unsigned Texture = 0, Framebuffer = 0;
+    unsigned Texture = 0;
     int TextureWidth = 0, TextureHeight = 0;
     std::vector<TOverlayRect> Rects;
-    void (*Blit)(int, int, int, int, int, int, int, int, unsigned, unsigned) = nullptr;
-    void (*BindFramebuffer)(unsigned, unsigned) = nullptr;
 };
 
 // What a program's context offers that the overlay's drawing has to set aside there, read once
@@ -85,9 +79,6 @@ struct TOverlayContextInfo {
     bool Shaders = false, Buffers = false, PixelBuffers = false, Framebuffers = false;
     bool ReadFramebuffer = false;
     void (*BlendEquation)(unsigned mode) = nullptr;
-    // Framebuffer blits (EXT_framebuffer_blit), with the read and draw framebuffers apart.
-    void (*BlitFramebuffer)(int srcX0, int srcY0, int srcX1, int srcY1, int dstX0, int dstY0,
-                            int dstX1, int dstY1, unsigned mask, unsigned filter) = nullptr;
     // Fences (ARB_sync): made and deleted at once, they hand what was drawn to the driver
     // without waiting for it.
     void* (*FenceSync)(unsigned condition, unsigned flags) = nullptr;
