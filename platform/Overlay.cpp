@@ -314,12 +314,14 @@ void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
     ImGui::Render();
 
     ImDrawData& drawData = *ImGui::GetDrawData();
-    std::vector<uint8_t> key;
-    if (!clear) key = DrawDataKey(drawData, TextureGeneration);
-    if (clear || key != LastKey) {
+    if (clear)
+        FrameKey.clear();
+    else
+        DrawDataKey(drawData, TextureGeneration, FrameKey);
+    if (clear || FrameKey != LastKey) {
         if (clear) ClearOverlay(width, height, form.Color.R, form.Color.G, form.Color.B);
         RenderOverlayDrawData(&drawData);
-        LastKey = std::move(key);
+        LastKey.swap(FrameKey);
         Checked = Kept = false;
     } else if (Kept) {
         Target->Cache.Show(width, height);
@@ -331,7 +333,7 @@ void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
             const ImVec2 white = io.Fonts->TexUvWhitePixel;
             TOverlayCover cover;
             Kept = OpaqueCover(drawData, io.Fonts->TexID, white.x, white.y, cover) &&
-                   Target->Cache.Capture(width, height, std::move(cover.Rects));
+                   Target->Cache.Capture(width, height, cover.Rects);
             Outside = std::move(cover.Outside);
             Checked = true;
         }

@@ -108,7 +108,7 @@ class TOverlay {
     // Controls that stay the same from frame to frame are shown from the cache: the second frame
     // whose draw data has the key of the last one is Checked, and its pixels Kept when they do
     // not depend on the program's frame below; later frames alike show the kept pixels.
-    std::vector<uint8_t> LastKey;
+    std::vector<uint8_t> FrameKey, LastKey; // FrameKey: storage for the frame's
     bool Checked = false, Kept = false;
     std::vector<TOverlayPiece> Outside; // drawn again over the kept pixels
     std::vector<std::function<void()>> Queued;

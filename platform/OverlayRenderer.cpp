@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <imgui.h>
+#include <tuple>
 
 namespace platform {
 
@@ -151,6 +152,21 @@ bool Empty(const TOverlayRect& r) {
     return r.Right <= r.Left || r.Bottom <= r.Top;
 }
 
+// Appends the parts of p outside r.
+void Subtract(const TOverlayRect& p, const TOverlayRect& r, std::vector<TOverlayRect>& out) {
+    const TOverlayRect common = Intersect(p, r);
+    if (Empty(common)) {
+        out.push_back(p);
+        return;
+    }
+    const TOverlayRect around[4] = {{p.Left, p.Top, p.Right, common.Top},
+                                    {p.Left, common.Bottom, p.Right, p.Bottom},
+                                    {p.Left, common.Top, common.Left, common.Bottom},
+                                    {common.Right, common.Top, p.Right, common.Bottom}};
+    for (const TOverlayRect& q : around)
+        if (!Empty(q)) out.push_back(q);
+}
+
 // More parts drawn again than this: the controls are drawn whole each frame.
 constexpr size_t MaxPieces = 64;
 
@@ -241,19 +257,8 @@ bool OpaqueCover(const ImDrawData& drawData, void* font, float whiteU, float whi
         std::vector<TOverlayRect> parts{other.Scissor};
         for (const TOverlayRect& r : cover.Rects) {
             std::vector<TOverlayRect> left;
-            for (const TOverlayRect& p : parts) {
-                const TOverlayRect common = Intersect(p, r);
-                if (Empty(common)) {
-                    left.push_back(p);
-                    continue;
-                }
-                const TOverlayRect around[4] = {{p.Left, p.Top, p.Right, common.Top},
-                                                {p.Left, common.Bottom, p.Right, p.Bottom},
-                                                {p.Left, common.Top, common.Left, common.Bottom},
-                                                {common.Right, common.Top, p.Right, common.Bottom}};
-                for (const TOverlayRect& q : around)
-                    if (!Empty(q)) left.push_back(q);
-            }
+            for (const TOverlayRect& p : parts)
+                Subtract(p, r, left);
             parts.swap(left);
         }
         for (const TOverlayRect& p : parts)
@@ -263,8 +268,10 @@ bool OpaqueCover(const ImDrawData& drawData, void* font, float whiteU, float whi
     return true;
 }
 
-std::vector<uint8_t> DrawDataKey(const ImDrawData& drawData, uint64_t generation) {
-    std::vector<uint8_t> key;
+void DrawDataKey(const ImDrawData& drawData, uint64_t generation, std::vector<uint8_t>& key) {
+    // Vertices are compared as they lie in memory: nothing but their fields.
+    static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32));
+    key.clear();
     Append(key, generation);
     Append(key, drawData.DisplayPos);
     Append(key, drawData.DisplaySize);
@@ -281,20 +288,47 @@ std::vector<uint8_t> DrawDataKey(const ImDrawData& drawData, uint64_t generation
             Append(key, cmd.UserCallback);
         }
         Append(key, list.VtxBuffer.Size);
-        for (const ImDrawVert& v : list.VtxBuffer) {
-            Append(key, v.pos);
-            Append(key, v.uv);
-            Append(key, v.col);
-        }
+        Append(key, list.VtxBuffer.Data,
+               static_cast<size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
         Append(key, list.IdxBuffer.Size);
         Append(key, list.IdxBuffer.Data,
                static_cast<size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
     }
-    return key;
 }
 
-bool TOverlayCache::Capture(int width, int height, std::vector<TOverlayRect> rects) {
-    Rects = std::move(rects);
+std::vector<TOverlayRect> DisjointRects(const std::vector<TOverlayRect>& rects) {
+    // Each rectangle less those before it, then rows of equal extent joined side by side.
+    std::vector<TOverlayRect> parts;
+    for (const TOverlayRect& rect : rects) {
+        if (Empty(rect)) continue;
+        std::vector<TOverlayRect> left{rect};
+        for (const TOverlayRect& earlier : parts) {
+            std::vector<TOverlayRect> next;
+            for (const TOverlayRect& p : left)
+                Subtract(p, earlier, next);
+            left.swap(next);
+        }
+        parts.insert(parts.end(), left.begin(), left.end());
+    }
+    std::sort(parts.begin(), parts.end(), [](const TOverlayRect& a, const TOverlayRect& b) {
+        return std::tie(a.Top, a.Bottom, a.Left) < std::tie(b.Top, b.Bottom, b.Left);
+    });
+    std::vector<TOverlayRect> joined;
+    for (const TOverlayRect& p : parts) {
+        if (!joined.empty()) {
+            TOverlayRect& last = joined.back();
+            if (last.Top == p.Top && last.Bottom == p.Bottom && last.Right == p.Left) {
+                last.Right = p.Right;
+                continue;
+            }
+        }
+        joined.push_back(p);
+    }
+    return joined;
+}
+
+bool TOverlayCache::Capture(int width, int height, const std::vector<TOverlayRect>& rects) {
+    Rects = DisjointRects(rects);
     if (!gl::CopyTexSubImage2D || !gl::Begin || Rects.empty()) return false;
     if (!Texture || TextureWidth < width || TextureHeight < height) {
         Release();
@@ -312,13 +346,10 @@ bool TOverlayCache::Capture(int width, int height, std::vector<TOverlayRect> rec
     }
     gl::BindTexture(GL_TEXTURE_2D, Texture);
     gl::ReadBuffer(GL_BACK);
-    TOverlayRect all = Rects.front();
+    // Only the kept pixels; texture rows count from the bottom, as the window's do.
     for (const TOverlayRect& r : Rects)
-        all = {std::min(all.Left, r.Left), std::min(all.Top, r.Top), std::max(all.Right, r.Right),
-               std::max(all.Bottom, r.Bottom)};
-    // Texture rows count from the bottom, as the window's do.
-    gl::CopyTexSubImage2D(GL_TEXTURE_2D, 0, all.Left, height - all.Bottom, all.Left,
-                          height - all.Bottom, all.Right - all.Left, all.Bottom - all.Top);
+        gl::CopyTexSubImage2D(GL_TEXTURE_2D, 0, r.Left, height - r.Bottom, r.Left,
+                              height - r.Bottom, r.Right - r.Left, r.Bottom - r.Top);
     gl::BindTexture(GL_TEXTURE_2D, 0);
     return Texture != 0;
 }

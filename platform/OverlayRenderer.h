@@ -42,17 +42,21 @@ bool OpaqueCover(const ImDrawData& drawData, void* font, float whiteU, float whi
                  TOverlayCover& cover);
 
 // The bytes that decide what the draw data draws (with generation, which changes whenever a
-// texture it may use does).
-std::vector<uint8_t> DrawDataKey(const ImDrawData& drawData, uint64_t generation);
+// texture it may use does), written over key (its storage is reused).
+void DrawDataKey(const ImDrawData& drawData, uint64_t generation, std::vector<uint8_t>& key);
+
+// The pixels of the rectangles as rectangles that do not overlap, in rows from the top.
+std::vector<TOverlayRect> DisjointRects(const std::vector<TOverlayRect>& rects);
 
 // The controls' pixels kept in a texture of the overlay's context, to be shown again without
-// drawing them while they stay the same.
+// drawing them while they stay the same: drawn back as textured quads that do not overlap (a
+// framebuffer blit, which llvmpipe makes wait for the frame drawn so far, measured slower).
 class TOverlayCache {
   public:
     // Keeps the back buffer's pixels of the rectangles (width x height: the back buffer's size);
     // false when they cannot be kept.
-    bool Capture(int width, int height, std::vector<TOverlayRect> rects);
-    // Puts the kept pixels back into the back buffer.
+    bool Capture(int width, int height, const std::vector<TOverlayRect>& rects);
+    // Puts the kept pixels back into the back buffer (the window's framebuffer bound).
     void Show(int width, int height) const;
     // Deletes the texture (with its context current).
     void Release();

@@ -2,6 +2,7 @@
 // events, the controls overlay, frames, screenshots and error reports.
 #include "PNGFile.h"
 #include "platform/MainLoop.h"
+#include "platform/OverlayRenderer.h"
 #include "platform/Platform.h"
 #include "render/GLContext.h"
 #include "render/MessageBoxHook.h"
@@ -19,6 +20,8 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -469,6 +472,122 @@ TEST_F(LoopTest, OverlayLeavesTheProgramsGLStateAlone) {
     gl::GetFloatv(GL_PROJECTION_MATRIX, matrix);
     EXPECT_EQ(matrix[5], 3.0f);
     EXPECT_EQ(GLActivationDepth(), 1);
+}
+
+TEST_F(LoopTest, KeptControlsAreShownWhateverScissorTheProgramLeaves) {
+    // The program clears the whole window, then leaves a scissor box beside the panel.
+    form.Idle->OnIdle = [this](bool& done) {
+        gl::Disable(GL_SCISSOR_TEST);
+        gl::Clear(GL_COLOR_BUFFER_BIT);
+        gl::Scissor(100, 0, 60, 120);
+        gl::Enable(GL_SCISSOR_TEST);
+        SwapBuffers(form.DC);
+        done = false;
+    };
+    auto* panel = form.Add<TPanel>();
+    panel->SetBounds(0, 0, 80, 120);
+    auto* button = panel->Add<TButton>();
+    button->SetBounds(8, 8, 60, 24);
+    button->Caption = "Open";
+    TOptions options;
+    options.Screenshot = tempFile("scissor.png"); // every frame is kept
+    start(form, options);
+    auto panelPixels = [&] {
+        step();
+        const TPicture& shot = Application().MainLoop()->LastFrame();
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < 120; ++y) {
+            const uint8_t* row = &shot.Pixels[static_cast<size_t>(y) * 160 * 4];
+            pixels.insert(pixels.end(), row, row + 80 * 4);
+        }
+        return pixels;
+    };
+    // Drawn, drawn and kept, then shown from what was kept.
+    const std::vector<uint8_t> drawn = panelPixels();
+    ASSERT_EQ(drawn.size(), 80u * 120 * 4);
+    EXPECT_EQ(panelPixels(), drawn);
+    EXPECT_EQ(panelPixels(), drawn);
+    EXPECT_EQ(panelPixels(), drawn);
+    EXPECT_TRUE(gl::IsEnabled(GL_SCISSOR_TEST));
+    GLint box[4] = {};
+    gl::GetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{100, 0, 60, 120}));
+    EXPECT_EQ(gl::GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Application().Finish();
+    fs::remove(options.Screenshot);
+}
+
+struct TDisjointCase {
+    const char* Name;
+    std::vector<TOverlayRect> Rects;
+    size_t MostParts;
+};
+
+class DisjointRectsTest : public ::testing::TestWithParam<TDisjointCase> {};
+
+TEST_P(DisjointRectsTest, CoverTheSamePixelsOnce) {
+    const TDisjointCase& c = GetParam();
+    const std::vector<TOverlayRect> parts = DisjointRects(c.Rects);
+    std::set<std::pair<int, int>> wanted, covered;
+    for (const TOverlayRect& r : c.Rects)
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                wanted.insert({x, y});
+    for (const TOverlayRect& r : parts) {
+        EXPECT_TRUE(r.Left < r.Right && r.Top < r.Bottom) << "an empty part";
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                EXPECT_TRUE(covered.insert({x, y}).second) << "twice: " << x << "," << y;
+    }
+    EXPECT_EQ(covered, wanted);
+    EXPECT_LE(parts.size(), c.MostParts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlay, DisjointRectsTest,
+    ::testing::Values(TDisjointCase{"one", {{2, 3, 9, 7}}, 1},
+                      TDisjointCase{"inside another", {{0, 0, 20, 20}, {5, 5, 10, 10}}, 1},
+                      TDisjointCase{"the same twice", {{1, 1, 4, 4}, {1, 1, 4, 4}}, 1},
+                      TDisjointCase{"overlapping corners", {{0, 0, 10, 10}, {5, 5, 15, 15}}, 3},
+                      TDisjointCase{"side by side", {{0, 0, 10, 4}, {10, 0, 16, 4}}, 1},
+                      TDisjointCase{"a cross", {{0, 5, 20, 10}, {7, 0, 12, 20}}, 3},
+                      TDisjointCase{
+                          "apart and empty", {{0, 0, 3, 3}, {8, 8, 8, 12}, {5, 0, 7, 3}}, 2}),
+    [](const ::testing::TestParamInfo<TDisjointCase>& param) {
+        std::string name = param.param.Name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(OverlayKey, WrittenOverAnEarlierKeyAndChangedByAnyVertex) {
+    ImDrawList list(nullptr);
+    for (int i = 0; i < 4; ++i)
+        list.VtxBuffer.push_back({ImVec2(static_cast<float>(i), 2), ImVec2(0, 0), 0xFF00FF00});
+    for (ImDrawIdx i : {0, 1, 2, 0, 2, 3})
+        list.IdxBuffer.push_back(i);
+    ImDrawCmd cmd;
+    cmd.ClipRect = ImVec4(0, 0, 100, 100);
+    cmd.ElemCount = 6;
+    list.CmdBuffer.push_back(cmd);
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    data.DisplaySize = ImVec2(100, 100);
+    data.FramebufferScale = ImVec2(1, 1);
+
+    std::vector<uint8_t> fresh, reused(1000, 7);
+    DrawDataKey(data, 1, fresh);
+    DrawDataKey(data, 1, reused);
+    EXPECT_EQ(reused, fresh);
+    list.VtxBuffer[3].col = 0xFF00FF01;
+    DrawDataKey(data, 1, reused);
+    EXPECT_NE(reused, fresh);
+    list.VtxBuffer[3].col = 0xFF00FF00;
+    DrawDataKey(data, 2, reused); // a texture changed
+    EXPECT_NE(reused, fresh);
 }
 
 // A piece of GL state a program may leave set when it shows its frame, which would change the
