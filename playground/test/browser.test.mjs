@@ -93,6 +93,13 @@ function Cli(args) {
 const Fragment = (body, declarations = "") =>
     `program f;\nuses arb_fragment_program;\n${declarations}begin\n  ${body}\nend.\n`;
 
+// A fragment program of one colour (components 0 or 1), waited for at the object's centre.
+async function ShowColour(page, rgb) {
+    await ShowStage(page, "fragment");
+    await SetSource(page, Fragment(`result.color := vector(${rgb.join(", ")}, 1);`));
+    await WaitForCentre(page, [...rgb.map((c) => c * 255), 255], 0);
+}
+
 test("the page loads with no console error and draws its first preview frame", async (t) => {
     const page = await OpenPage();
     const timings = await page.evaluate(() => window.playground.timings);
@@ -183,9 +190,7 @@ test("a typing error shows its message on its line with the gutter mark within 1
 
 test("a fragment program's colour reaches the object's centre; a compile error keeps the last good preview", async () => {
     const page = await OpenPage();
-    await ShowStage(page, "fragment");
-    await SetSource(page, Fragment("result.color := vector(1, 0, 0, 1);"));
-    await WaitForCentre(page, [255, 0, 0, 255], 0);
+    await ShowColour(page, [1, 0, 0]);
     await SetSource(page, Fragment("result.color := vector(0, 1, 0, 1) +;"));
     await page.waitForSelector("#messages li.error");
     await new Promise((r) => setTimeout(r, 500));
@@ -365,9 +370,7 @@ function CountPixels(page, colour) {
 
 test("each object is drawn as itself, and as lines in wireframe", async (t) => {
     const page = await OpenPage();
-    await ShowStage(page, "fragment");
-    await SetSource(page, Fragment("result.color := vector(1, 0, 0, 1);"));
-    await WaitForCentre(page, [255, 0, 0, 255], 0);
+    await ShowColour(page, [1, 0, 0]);
     const Red = [255, 0, 0];
     const covered = {};
     for (const object of ["sphere", "torus", "terrain"]) {
@@ -392,9 +395,7 @@ test("each object is drawn as itself, and as lines in wireframe", async (t) => {
 
 test("programs the driver refuses show its log and keep the last good preview", async () => {
     const page = await OpenPage();
-    await ShowStage(page, "fragment");
-    await SetSource(page, Fragment("result.color := vector(0, 1, 0, 1);"));
-    await WaitForCentre(page, [0, 255, 0, 255], 0);
+    await ShowColour(page, [0, 1, 0]);
     // Valid for the compiler, but one uniform vector more than this driver gives a fragment shader
     // (4096).
     await SetSource(page, Fragment("result.color := p[4095] + q;", "param\n  p: array[0..4095] of vec4;\n  q: vec4;\n"));

@@ -31,6 +31,14 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A parameterised case's test name: its Name with every character but letters and digits as _.
+template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+    std::string name = param.param.Name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
 // A form that opens its context as the programs do and logs its events.
 class TTestForm : public TForm {
   public:
@@ -553,12 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TDisjointCase{"a cross", {{0, 5, 20, 10}, {7, 0, 12, 20}}, 3},
                       TDisjointCase{
                           "apart and empty", {{0, 0, 3, 3}, {8, 8, 8, 12}, {5, 0, 7, 3}}, 2}),
-    [](const ::testing::TestParamInfo<TDisjointCase>& param) {
-        std::string name = param.param.Name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    CaseName<TDisjointCase>);
 
 TEST(OverlayKey, WrittenOverAnEarlierKeyAndChangedByAnyVertex) {
     ImDrawList list(nullptr);
@@ -903,12 +906,7 @@ TEST_P(ProgramStateTest, ControlsLookTheSameAndTheStateStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Overlay, ProgramStateTest, ::testing::ValuesIn(ProgramStateCases()),
-                         [](const ::testing::TestParamInfo<TProgramStateCase>& param) {
-                             std::string name = param.param.Name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         CaseName<TProgramStateCase>);
 
 TEST_F(LoopTest, ClicksGoToControlsAndTheFormGetsTheRest) {
     form.draw = true;

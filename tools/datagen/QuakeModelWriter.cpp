@@ -22,6 +22,11 @@ void PutName(std::vector<uint8_t>& out, const std::string& text, size_t n) {
         out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
 
+// A count or offset as its 32-bit field holds it (wrapping, as a file's field would).
+int32_t Field(size_t n) {
+    return static_cast<int32_t>(static_cast<uint32_t>(n));
+}
+
 } // namespace
 
 std::vector<uint8_t> EncodeMD2(const TMD2OutModel& m) {
@@ -31,8 +36,6 @@ std::vector<uint8_t> EncodeMD2(const TMD2OutModel& m) {
     size_t commandWords = 1;
     for (const TMD2OutCommand& c : m.Commands)
         commandWords += 1 + MD2CommandVertexSize / 4 * c.Vertices.size();
-    // Counts and offsets wrap as 32-bit numbers, as the fields hold them.
-    auto field = [](size_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n)); };
     const size_t frameSize = MD2FrameHeaderSize + MD2VertexSize * vertices;
     const size_t offTexCoords = MD2HeaderSize + MD2SkinSize * m.Skins.size();
     const size_t offTriangles = offTexCoords + MD2TexCoordSize * m.TexCoords.size();
@@ -42,19 +45,19 @@ std::vector<uint8_t> EncodeMD2(const TMD2OutModel& m) {
     h.Version = m.Version;
     h.SkinWidth = m.SkinWidth;
     h.SkinHeight = m.SkinHeight;
-    h.FrameSize = field(frameSize);
-    h.NumSkins = field(m.Skins.size());
-    h.NumVertices = field(vertices);
-    h.NumTexCoords = field(m.TexCoords.size());
-    h.NumTriangles = field(m.Triangles.size());
-    h.NumGLCommands = field(commandWords);
-    h.NumFrames = field(m.Frames.size());
-    h.OffsetSkins = field(MD2HeaderSize);
-    h.OffsetTexCoords = field(offTexCoords);
-    h.OffsetTriangles = field(offTriangles);
-    h.OffsetFrames = field(offFrames);
-    h.OffsetGLCommands = field(offCommands);
-    h.OffsetEnd = field(offCommands + 4 * commandWords);
+    h.FrameSize = Field(frameSize);
+    h.NumSkins = Field(m.Skins.size());
+    h.NumVertices = Field(vertices);
+    h.NumTexCoords = Field(m.TexCoords.size());
+    h.NumTriangles = Field(m.Triangles.size());
+    h.NumGLCommands = Field(commandWords);
+    h.NumFrames = Field(m.Frames.size());
+    h.OffsetSkins = Field(MD2HeaderSize);
+    h.OffsetTexCoords = Field(offTexCoords);
+    h.OffsetTriangles = Field(offTriangles);
+    h.OffsetFrames = Field(offFrames);
+    h.OffsetGLCommands = Field(offCommands);
+    h.OffsetEnd = Field(offCommands + 4 * commandWords);
     for (const int32_t* value : MD2HeaderFields(h))
         Put32(out, static_cast<uint32_t>(*value));
     for (const std::string& s : m.Skins)
@@ -93,40 +96,39 @@ std::vector<uint8_t> EncodeMD2(const TMD2OutModel& m) {
 
 std::vector<uint8_t> EncodeMD3(const TMD3OutModel& m) {
     std::vector<uint8_t> out;
-    auto field = [](size_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n)); };
     const size_t tagCount = m.Tags.empty() ? 0 : m.Tags[0].size();
     // A surface: its header, shaders, triangles, texture coordinates, then its vertices.
     auto surfaceHeader = [&](const TMD3OutSurface& s) {
         TMD3SurfaceHeader h;
         h.NumFrames = s.Frames;
-        h.NumShaders = field(s.Shaders.size());
+        h.NumShaders = Field(s.Shaders.size());
         h.NumVertices = s.Vertices;
-        h.NumTriangles = field(s.Triangles.size());
-        h.OffsetShaders = field(MD3SurfaceHeaderSize);
-        h.OffsetTriangles = field(MD3SurfaceHeaderSize + MD3ShaderSize * s.Shaders.size());
+        h.NumTriangles = Field(s.Triangles.size());
+        h.OffsetShaders = Field(MD3SurfaceHeaderSize);
+        h.OffsetTriangles = Field(MD3SurfaceHeaderSize + MD3ShaderSize * s.Shaders.size());
         h.OffsetTexCoords =
-            field(static_cast<size_t>(h.OffsetTriangles) + MD3TriangleSize * s.Triangles.size());
+            Field(static_cast<size_t>(h.OffsetTriangles) + MD3TriangleSize * s.Triangles.size());
         h.OffsetVertices =
-            field(static_cast<size_t>(h.OffsetTexCoords) + MD3TexCoordSize * s.TexCoords.size());
+            Field(static_cast<size_t>(h.OffsetTexCoords) + MD3TexCoordSize * s.TexCoords.size());
         h.OffsetEnd =
-            field(static_cast<size_t>(h.OffsetVertices) + MD3VertexSize * s.Positions.size());
+            Field(static_cast<size_t>(h.OffsetVertices) + MD3VertexSize * s.Positions.size());
         return h;
     };
     TMD3Header h;
     h.Version = m.Version;
     h.NumFrames = m.Frames;
-    h.NumTags = field(tagCount);
-    h.NumSurfaces = field(m.Surfaces.size());
-    h.OffsetFrames = field(MD3HeaderSize);
-    h.OffsetTags = field(MD3HeaderSize + MD3FrameSize * static_cast<size_t>(std::max(m.Frames, 0)));
+    h.NumTags = Field(tagCount);
+    h.NumSurfaces = Field(m.Surfaces.size());
+    h.OffsetFrames = Field(MD3HeaderSize);
+    h.OffsetTags = Field(MD3HeaderSize + MD3FrameSize * static_cast<size_t>(std::max(m.Frames, 0)));
     size_t tagRecords = 0;
     for (const std::vector<TMD3OutTag>& frame : m.Tags)
         tagRecords += frame.size();
-    h.OffsetSurfaces = field(static_cast<size_t>(h.OffsetTags) + MD3TagSize * tagRecords);
+    h.OffsetSurfaces = Field(static_cast<size_t>(h.OffsetTags) + MD3TagSize * tagRecords);
     size_t end = static_cast<size_t>(h.OffsetSurfaces);
     for (const TMD3OutSurface& s : m.Surfaces)
         end += static_cast<size_t>(surfaceHeader(s).OffsetEnd);
-    h.OffsetEnd = field(end);
+    h.OffsetEnd = Field(end);
     PutName(out, m.Ident, 4);
     Put32(out, static_cast<uint32_t>(h.Version));
     PutName(out, m.Name, TMD3Header().Name.size());
