@@ -77,8 +77,11 @@ inline bool RefusedByTarget(const std::string& message) {
 
 inline std::string Crlf(const std::string& source) {
     std::string text;
-    for (char c : source)
-        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    text.reserve(source.size() + source.size() / 16);
+    for (char c : source) {
+        if (c == '\n') text += '\r';
+        text += c;
+    }
     return text;
 }
 

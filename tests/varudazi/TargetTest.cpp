@@ -19,8 +19,11 @@ namespace fs = std::filesystem;
 std::string Compile(const std::string& source, TShaderTarget target,
                     TMessageList* messages = nullptr, TInterfaceList* interface = nullptr) {
     std::string text;
-    for (char c : source)
-        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    text.reserve(source.size() + source.size() / 16);
+    for (char c : source) {
+        if (c == '\n') text += '\r';
+        text += c;
+    }
     std::string output;
     CompileShader(text, nullptr, messages, nullptr, output, target, interface);
     return output;
@@ -207,24 +210,41 @@ TEST(Targets, EveryGlslOutputPassesGlslangValidator) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::vector<TNamedProgram> programs = TargetPrograms(RandomProgramsOnGlslTargets(40));
+    // The stage of each program, from its ARB output, the same on every target: compiled once.
+    struct TStage {
+        bool Vertex = false;
+        std::string Error;
+    };
+    std::vector<TStage> stages(programs.size());
+    for (size_t i = 0; i < programs.size(); ++i) {
+        try {
+            stages[i].Vertex =
+                Compile(programs[i].Source, TShaderTarget::Arb).rfind("!!ARBvp1.0", 0) == 0;
+        } catch (const ESyntaxError& error) {
+            stages[i].Error = error.what();
+        }
+    }
     for (TShaderTarget target : GlslTargets) {
         std::string files;
         std::string refused;
         for (size_t i = 0; i < programs.size(); ++i) {
-            std::string arb, glsl;
-            try {
-                arb = Compile(programs[i].Source, TShaderTarget::Arb);
-                glsl = Compile(programs[i].Source, target);
-            } catch (const ESyntaxError& error) {
-                if (RefusedByTarget(error.what())) {
+            std::string glsl, error = stages[i].Error;
+            if (error.empty()) {
+                try {
+                    glsl = Compile(programs[i].Source, target);
+                } catch (const ESyntaxError& e) {
+                    error = e.what();
+                }
+            }
+            if (!error.empty()) {
+                if (RefusedByTarget(error)) {
                     refused += programs[i].Name + " ";
                     continue;
                 }
-                ADD_FAILURE() << programs[i].Name << " on " << TargetName(target) << ": "
-                              << error.what();
+                ADD_FAILURE() << programs[i].Name << " on " << TargetName(target) << ": " << error;
                 continue;
             }
-            bool vertex = arb.rfind("!!ARBvp1.0", 0) == 0;
+            bool vertex = stages[i].Vertex;
             fs::path file = dir / (std::string(TargetName(target)) + "_" + std::to_string(i) +
                                    (vertex ? ".vert" : ".frag"));
             std::ofstream(file, std::ios::binary) << glsl;
