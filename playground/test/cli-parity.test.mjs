@@ -33,25 +33,38 @@ function RunCli(args) {
     return { status: run.status, stdout: run.stdout, stderr: run.stderr };
 }
 
-// The same, several at a time: the command line runs once per program, target, switch and
-// listing, and the machine has more than one core.
-function RunCliAsync(args) {
-    return new Promise((resolve) => {
-        execFile(cli, args, { encoding: "utf8", maxBuffer: 1 << 26 }, (error, stdout, stderr) =>
-            resolve({ status: error ? (typeof error.code === "number" ? error.code : -1) : 0, stdout, stderr }));
+// The same for many runs at once. The command line runs once per program, target, switch and
+// listing: each run is started by a small shell, which starts a process far more cheaply than
+// node does, and writes the command line's own standard output, standard error and exit status
+// to files of their own. Two shells share the runs, one per core.
+function Quote(arg) {
+    return "'" + arg.replaceAll("'", "'\\''") + "'";
+}
+
+function RunShell(script) {
+    return new Promise((resolve, reject) => {
+        execFile("sh", [script], (error, stdout, stderr) =>
+            (error ? reject(new Error(stderr || error.message)) : resolve()));
     });
 }
 
-async function RunAll(jobs, width) {
-    const results = new Array(jobs.length);
-    let next = 0;
-    await Promise.all(Array.from({ length: width }, async () => {
-        while (next < jobs.length) {
-            const i = next++;
-            results[i] = await RunCliAsync(jobs[i]);
-        }
-    }));
-    return results;
+let batches = 0;
+async function RunAll(jobs, width = 2) {
+    const folder = path.join(scratch, `runs-${batches++}`);
+    fs.mkdirSync(folder);
+    const file = (i, what) => path.join(folder, `${i}.${what}`);
+    const scripts = Array.from({ length: width }, (_, w) => {
+        let text = "";
+        for (let i = w; i < jobs.length; i += width)
+            text += `${[cli, ...jobs[i]].map(Quote).join(" ")} >${Quote(file(i, "out"))} 2>${Quote(file(i, "err"))}; ` +
+                `echo $? >${Quote(file(i, "status"))}\n`;
+        const script = path.join(folder, `runs-${w}.sh`);
+        fs.writeFileSync(script, text);
+        return script;
+    });
+    await Promise.all(scripts.map(RunShell));
+    return jobs.map((_, i) => ({ status: Number(fs.readFileSync(file(i, "status"), "utf8")),
+        stdout: fs.readFileSync(file(i, "out"), "utf8"), stderr: fs.readFileSync(file(i, "err"), "utf8") }));
 }
 
 // What the command line would print for a result of the WebAssembly compiler.
@@ -84,12 +97,17 @@ for (const { target, optimize } of cases) {
         const runs = [];
         for (const program of corpus)
             for (const params of [false, true]) runs.push({ program, params });
-        const natives = await RunAll(runs.map(({ program, params }) => ["--target", target,
-            ...(params ? ["--params"] : []), optimize ? program.file : program.unoptimized]), 4);
+        const running = RunAll(runs.map(({ program, params }) => ["--target", target,
+            ...(params ? ["--params"] : []), optimize ? program.file : program.unoptimized]));
+        // The WebAssembly side while the command line runs: each program compiled once, for its
+        // output and for its parameter list.
+        const results = new Map(corpus.map((program) =>
+            [program, compile(program.source, target, "", optimize, false)]));
+        const natives = await running;
         const differences = [];
         let compiled = 0;
         runs.forEach(({ program, params }, i) => {
-            const result = compile(program.source, target, "", optimize, false);
+            const result = results.get(program);
             if (result.ok && !params) ++compiled;
             const wasm = AsCommandLine(result, params, target);
             if (JSON.stringify(natives[i]) !== JSON.stringify(wasm))
