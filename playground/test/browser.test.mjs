@@ -13,7 +13,7 @@ import { Targets, WebRoot } from "./support.mjs";
 
 const Chromium = process.env.CHROMIUM ?? "/usr/bin/chromium";
 const Screenshot = process.env.PLAYGROUND_SCREENSHOT ?? path.join(WebRoot, "..", "playground.png");
-let server, browser, base;
+let server, browser, base, shared;
 
 before(async () => {
     server = await Serve(WebRoot, 0);
@@ -40,6 +40,47 @@ async function OpenPage(url = base) {
     await page.waitForFunction(() => window.playground?.timings.firstFrame, { timeout: 30000 });
     page.context = context;
     return page;
+}
+
+// The page most tests share: opened fresh by the first test that needs one, then set back before
+// each of them to the state a fresh page starts in (its first sources with the vertex stage in
+// view, the arb target, the sphere filled), with its console errors collected anew. Only the
+// tests of a fresh page itself (a link, the stored session, WebGL 1) open their own.
+async function SharedPage() {
+    if (!shared) {
+        shared = await OpenPage();
+        shared.start = await shared.evaluate(() => ({ vertex: window.playground.session.vertex,
+            fragment: window.playground.session.fragment, timeLimit: window.playground.compiler.timeLimit }));
+        return shared;
+    }
+    shared.errors = [];
+    // In front, where the page draws its frames.
+    await shared.bringToFront();
+    await shared.evaluate((start) => {
+        window.playground.compiler.timeLimit = start.timeLimit;
+        const view = window.playground.view;
+        for (const stage of ["fragment", "vertex"]) {
+            document.querySelector(`#tabs button[data-stage=${stage}]`).click();
+            if (view.state.doc.toString() !== start[stage])
+                view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: start[stage] } });
+        }
+        for (const [id, value] of [["target", "arb"], ["object", "sphere"]]) {
+            const select = document.getElementById(id);
+            if (select.value === value) continue;
+            select.value = value;
+            select.dispatchEvent(new Event("change"));
+        }
+        if (document.getElementById("wireframe").checked) document.getElementById("wireframe").click();
+    }, shared.start);
+    return shared;
+}
+
+// Waits for the preview to have drawn a few frames since.
+function Frames(page, count = 3) {
+    return page.evaluate((n) => new Promise((resolve) => {
+        const frame = () => (--n > 0 ? requestAnimationFrame(frame) : resolve());
+        requestAnimationFrame(frame);
+    }), count);
 }
 
 async function ShowStage(page, stage) {
@@ -101,7 +142,8 @@ async function ShowColour(page, rgb) {
 }
 
 test("the page loads with no console error and draws its first preview frame", async (t) => {
-    const page = await OpenPage();
+    shared = undefined;
+    const page = await SharedPage();
     const timings = await page.evaluate(() => window.playground.timings);
     const navigation = await page.evaluate(() => performance.getEntriesByType("navigation")[0].loadEventEnd);
     t.diagnostic(`first preview frame ${timings.firstFrame.toFixed(0)} ms after navigation start (load event at ${navigation.toFixed(0)} ms)`);
@@ -113,11 +155,10 @@ test("the page loads with no console error and draws its first preview frame", a
     // The picture for the README, once the frame rate has been counted.
     await page.waitForFunction(() => /\d/.test(document.getElementById("fps").textContent), { timeout: 10000 });
     await page.screenshot({ path: Screenshot });
-    await page.context.close();
 });
 
 test("an example picked from the menu shows the command line's ARB text", async () => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     const root = process.env.BIRDS_SOURCE_DIR;
     for (const name of ["examples/shaders/lighting.txt", "examples/shaders/textures.fp",
         "kestrel/shader/vshader_pass1.txt", "kestrel/shader/vshader_pass2.txt"]) {
@@ -130,11 +171,10 @@ test("an example picked from the menu shows the command line's ARB text", async 
         });
     }
     assert.deepEqual(page.errors, []);
-    await page.context.close();
 });
 
 test("a typing error shows its message on its line with the gutter mark within 1 s", async (t) => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     await ShowStage(page, "vertex");
     await SetSource(page, "program v;\nuses arb_vertex_program;\nvar\n  n: vec4;\nbegin\n" +
         "  n := vertex.normal;\n  result.position := vertex.position;\n  result.color := n;\nend.\n");
@@ -185,11 +225,10 @@ test("a typing error shows its message on its line with the gutter mark within 1
         await page.waitForFunction(() => !document.querySelector(".cm-lint-marker-error"), { timeout: 10000 });
     }
     assert.deepEqual(page.errors, []);
-    await page.context.close();
 });
 
 test("a fragment program's colour reaches the object's centre; a compile error keeps the last good preview", async () => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     await ShowColour(page, [1, 0, 0]);
     await SetSource(page, Fragment("result.color := vector(0, 1, 0, 1) +;"));
     await page.waitForSelector("#messages li.error");
@@ -197,7 +236,6 @@ test("a fragment program's colour reaches the object's centre; a compile error k
     assert.deepEqual(await CentrePixel(page), [255, 0, 0, 255]);
     assert.match(await page.$eval("#preview-status", (e) => e.textContent), /preview kept/);
     assert.deepEqual(page.errors, []);
-    await page.context.close();
 });
 
 async function SetParam(page, name, values) {
@@ -212,7 +250,7 @@ async function SetParam(page, name, values) {
 }
 
 test("moving a parameter's sliders sets the centre pixel to their values", async () => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     await ShowStage(page, "fragment");
     await SetSource(page, Fragment("result.color := p0;", "param\n  p0: vec4;\n"));
     for (const values of [[0.2, 0.6, 0.9, 1], [1, 0.5, 0, 1], [0.004, 0.333, 0.75, 1]]) {
@@ -220,7 +258,6 @@ test("moving a parameter's sliders sets the centre pixel to their values", async
         await WaitForCentre(page, values.map((v) => Math.round(v * 255)), 1);
     }
     assert.deepEqual(page.errors, []);
-    await page.context.close();
 });
 
 test("without WebGL 2 the preview draws the ESSL 1.00 output through WebGL 1", async () => {
@@ -235,7 +272,7 @@ test("without WebGL 2 the preview draws the ESSL 1.00 output through WebGL 1", a
 });
 
 test("a shared link restores the sources, the target and the parameters in a fresh page", async () => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     const vertex = "program v;\nuses arb_vertex_program;\nbegin\n  result.position := " +
         "matrixmult4(state.matrix.mvp, vertex.position);\nend.\n";
     const fragment = Fragment("result.color := p0 * 0.5;", "param\n  p0: vec4;\n");
@@ -248,7 +285,6 @@ test("a shared link restores the sources, the target and the parameters in a fre
     await page.waitForFunction(() => location.hash.length > 1 && window.playground.session.params.p0?.[0] === 0.25);
     await new Promise((r) => setTimeout(r, 300)); // the link is written 100 ms after the last change
     const link = await page.evaluate(() => location.href);
-    await page.context.close();
 
     const fresh = await OpenPage(link);
     const restored = async () => ({
@@ -267,7 +303,7 @@ test("a shared link restores the sources, the target and the parameters in a fre
 });
 
 test("the last session comes back from local storage in a new page without a link", async () => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     const fragment = Fragment("result.color := vector(0, 0, 1, 1);");
     await ShowStage(page, "fragment");
     await SetSource(page, fragment);
@@ -275,17 +311,20 @@ test("the last session comes back from local storage in a new page without a lin
     await WaitForCentre(page, [0, 0, 255, 255], 0);
     await new Promise((r) => setTimeout(r, 300)); // stored 100 ms after the last change
     const again = await page.context.newPage();
-    await again.goto(base, { waitUntil: "load" });
-    await again.waitForFunction(() => window.playground?.timings.firstFrame, { timeout: 30000 });
-    assert.equal(await again.$eval("#target", (e) => e.value), "glsl330");
-    await ShowStage(again, "fragment");
-    assert.equal(await again.evaluate(() => window.playground.view.state.doc.toString()), fragment);
-    await WaitForCentre(again, [0, 0, 255, 255], 0);
-    await page.context.close();
+    try {
+        await again.goto(base, { waitUntil: "load" });
+        await again.waitForFunction(() => window.playground?.timings.firstFrame, { timeout: 30000 });
+        assert.equal(await again.$eval("#target", (e) => e.value), "glsl330");
+        await ShowStage(again, "fragment");
+        assert.equal(await again.evaluate(() => window.playground.view.state.doc.toString()), fragment);
+        await WaitForCentre(again, [0, 0, 255, 255], 0);
+    } finally {
+        await again.close();
+    }
 });
 
 test("a compile still running after 2 s is abandoned with a message, and the page goes on", async () => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     await ShowStage(page, "vertex");
     // A sum of twenty thousand terms: valid, and several times slower to compile than the limit,
     // lowered from 2 s to 0.1 s so that no machine is fast enough to finish it in time.
@@ -300,11 +339,10 @@ test("a compile still running after 2 s is abandoned with a message, and the pag
     await page.waitForFunction(() => document.getElementById("output").textContent.startsWith("!!ARBvp1.0"),
         { timeout: 30000 });
     assert.deepEqual(page.errors, []);
-    await page.context.close();
 });
 
 test("every target can be selected and shows its output", async () => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     const Headers = { arb: "!!ARBvp1.0", glsl120: "#version 120", glsl330: "#version 330",
         essl100: "#version 100", essl300: "#version 300 es" };
     for (const target of Targets) {
@@ -314,11 +352,10 @@ test("every target can be selected and shows its output", async () => {
         assert.match(await page.$eval("#output", (e) => e.textContent), /gl_Position|result\.position/);
     }
     assert.deepEqual(page.errors, []);
-    await page.context.close();
 });
 
 test("Copy puts the output on the clipboard; Download saves it named after the stage", async () => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     await page.context.overridePermissions(new URL(base).origin,
         ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
     const folder = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), "playground-download-"));
@@ -348,7 +385,6 @@ test("Copy puts the output on the clipboard; Download saves it named after the s
     await session.detach();
     fs.rmSync(folder, { recursive: true, force: true });
     assert.deepEqual(page.errors, []);
-    await page.context.close();
 });
 
 // The preview's pixels of one colour, counted.
@@ -369,16 +405,16 @@ function CountPixels(page, colour) {
 }
 
 test("each object is drawn as itself, and as lines in wireframe", async (t) => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     await ShowColour(page, [1, 0, 0]);
     const Red = [255, 0, 0];
     const covered = {};
     for (const object of ["sphere", "torus", "terrain"]) {
         await page.select("#object", object);
-        await new Promise((r) => setTimeout(r, 300)); // a few frames
+        await Frames(page);
         covered[object] = await CountPixels(page, Red);
         await page.click("#wireframe");
-        await new Promise((r) => setTimeout(r, 300));
+        await Frames(page);
         const lines = await CountPixels(page, Red);
         await page.click("#wireframe");
         t.diagnostic(`${object}: ${covered[object]} pixels filled, ${lines} as lines`);
@@ -387,14 +423,13 @@ test("each object is drawn as itself, and as lines in wireframe", async (t) => {
     // The torus has its hole where the sphere has its centre; each object covers its own area.
     assert.equal(new Set(Object.values(covered)).size, 3, JSON.stringify(covered));
     await page.select("#object", "torus");
-    await new Promise((r) => setTimeout(r, 300));
+    await Frames(page);
     assert.notDeepEqual((await CentrePixel(page)).slice(0, 3), Red);
     assert.deepEqual(page.errors, []);
-    await page.context.close();
 });
 
 test("programs the driver refuses show its log and keep the last good preview", async () => {
-    const page = await OpenPage();
+    const page = await SharedPage();
     await ShowColour(page, [0, 1, 0]);
     // Valid for the compiler, but one uniform vector more than this driver gives a fragment shader
     // (4096).
@@ -407,5 +442,4 @@ test("programs the driver refuses show its log and keep the last good preview", 
     await SetSource(page, Fragment("result.color := vector(0, 0, 1, 1);"));
     await WaitForCentre(page, [0, 0, 255, 255], 0);
     assert.equal(await page.$eval("#driver-log", (e) => e.hidden), true);
-    await page.context.close();
 });
