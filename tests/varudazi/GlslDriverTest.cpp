@@ -132,33 +132,22 @@ TEST(GlslDriver, EveryGlslOutputCompilesAndLinksInTheContextOfItsVersion) {
                                       {TShaderTarget::Essl100, TContextKind::Es30},
                                       {TShaderTarget::Essl300, TContextKind::Es30}};
     std::vector<TNamedProgram> programs = TargetPrograms(RandomProgramsOnGlslTargets(20));
-    // Each program's source as handed over, and its stage from its ARB output: the same on
-    // every target, made once.
-    struct TPrepared {
-        std::string Source;
-        bool Vertex = false;
-        std::string Error;
-    };
-    std::vector<TPrepared> prepared(programs.size());
-    for (size_t i = 0; i < programs.size(); ++i) {
-        prepared[i].Source = Crlf(programs[i].Source);
-        try {
-            std::string arb;
-            CompileShader(prepared[i].Source, nullptr, nullptr, nullptr, arb);
-            prepared[i].Vertex = arb.rfind("!!ARBvp1.0", 0) == 0;
-        } catch (const ESyntaxError& error) {
-            prepared[i].Error = error.what();
-        }
+    // Each program's source as handed over, and its stage: the same on every target, made once.
+    std::vector<std::string> texts;
+    std::vector<TArbStage> stages;
+    for (const TNamedProgram& program : programs) {
+        texts.push_back(Crlf(program.Source));
+        stages.push_back(ArbStage(texts.back()));
     }
     for (const TTargetContext& t : targets) {
         TShaderContext context(t.Kind);
         ASSERT_TRUE(context.Ready()) << TargetName(t.Target) << ": no context: " << SDL_GetError();
         for (size_t i = 0; i < programs.size(); ++i) {
             const TNamedProgram& program = programs[i];
-            std::string glsl, refusal = prepared[i].Error;
+            std::string glsl, refusal = stages[i].Error;
             if (refusal.empty()) {
                 try {
-                    CompileShader(prepared[i].Source, nullptr, nullptr, nullptr, glsl, t.Target);
+                    CompileShader(texts[i], nullptr, nullptr, nullptr, glsl, t.Target);
                 } catch (const ESyntaxError& e) {
                     refusal = e.what();
                 }
@@ -167,7 +156,7 @@ TEST(GlslDriver, EveryGlslOutputCompilesAndLinksInTheContextOfItsVersion) {
                 if (!RefusedByTarget(refusal)) ADD_FAILURE() << program.Name << ": " << refusal;
                 continue;
             }
-            bool vertex = prepared[i].Vertex;
+            bool vertex = stages[i].Vertex;
             std::string other = Companion(t.Target, vertex, glsl);
             std::string error = vertex ? context.Link(glsl, other) : context.Link(other, glsl);
             EXPECT_EQ(error, "") << program.Name << " on " << TargetName(t.Target) << "\n" << glsl;

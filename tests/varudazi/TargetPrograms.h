@@ -85,6 +85,25 @@ inline std::string Crlf(const std::string& source) {
     return text;
 }
 
+// A program's stage, read from its ARB output (the same on every target), or the compiler's
+// refusal of it; text is the source as handed to the compiler.
+struct TArbStage {
+    bool Vertex = false;
+    std::string Error;
+};
+
+inline TArbStage ArbStage(const std::string& text) {
+    TArbStage stage;
+    try {
+        std::string arb;
+        CompileShader(text, nullptr, nullptr, nullptr, arb);
+        stage.Vertex = arb.rfind("!!ARBvp1.0", 0) == 0;
+    } catch (const ESyntaxError& error) {
+        stage.Error = error.what();
+    }
+    return stage;
+}
+
 // The shader of the other stage, for a test: a vertex shader that writes every varying the
 // targets know (texture coordinates 0 and 1 from vertex_texcoord0 and 1 at locations 8 and 9,
 // the rest from vertex_position at location 0), or a fragment shader that shows the vertex

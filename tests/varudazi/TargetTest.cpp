@@ -18,14 +18,8 @@ namespace fs = std::filesystem;
 // The source with CR LF line ends, as the application and the command line hand it over.
 std::string Compile(const std::string& source, TShaderTarget target,
                     TMessageList* messages = nullptr, TInterfaceList* interface = nullptr) {
-    std::string text;
-    text.reserve(source.size() + source.size() / 16);
-    for (char c : source) {
-        if (c == '\n') text += '\r';
-        text += c;
-    }
     std::string output;
-    CompileShader(text, nullptr, messages, nullptr, output, target, interface);
+    CompileShader(Crlf(source), nullptr, messages, nullptr, output, target, interface);
     return output;
 }
 
@@ -210,20 +204,10 @@ TEST(Targets, EveryGlslOutputPassesGlslangValidator) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::vector<TNamedProgram> programs = TargetPrograms(RandomProgramsOnGlslTargets(40));
-    // The stage of each program, from its ARB output, the same on every target: compiled once.
-    struct TStage {
-        bool Vertex = false;
-        std::string Error;
-    };
-    std::vector<TStage> stages(programs.size());
-    for (size_t i = 0; i < programs.size(); ++i) {
-        try {
-            stages[i].Vertex =
-                Compile(programs[i].Source, TShaderTarget::Arb).rfind("!!ARBvp1.0", 0) == 0;
-        } catch (const ESyntaxError& error) {
-            stages[i].Error = error.what();
-        }
-    }
+    // Each program's stage, the same on every target: compiled once.
+    std::vector<TArbStage> stages;
+    for (const TNamedProgram& program : programs)
+        stages.push_back(ArbStage(Crlf(program.Source)));
     for (TShaderTarget target : GlslTargets) {
         std::string files;
         std::string refused;
