@@ -108,8 +108,11 @@ TEST_F(TGLBMPTexture, ANewTextureReplacesTheOldAndTheObjectDeletesItsOwn) {
     EXPECT_FALSE(gl::IsTexture(second));
 }
 
+// The terrain drawn in a context of its own.
+using EgretDraw = GLTest;
+
 // A small hill seen from above: both ways of drawing give the same picture.
-TEST_F(GLTest, DisplayListAndVertexArraysDrawTheSamePicture) {
+TEST_F(EgretDraw, DisplayListAndVertexArraysDrawTheSamePicture) {
     TGLBMP heightmap;
     heightmap.Width = heightmap.Height = 16;
     for (int y = 0; y < 16; ++y)

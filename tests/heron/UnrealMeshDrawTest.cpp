@@ -60,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Triangles, UnrealMeshDrawTest,
                                            DrawCase{"CornerBeyondVertices", 0, 3, false}),
                          [](const auto& c) { return std::string(c.param.Name); });
 
-TEST_F(GLTest, TextureCoordinateBytesZeroAnd255AreTheSkinsEdges) {
+// The mesh drawn in a context of its own.
+using UnrealMeshDraw = GLTest;
+
+TEST_F(UnrealMeshDraw, TextureCoordinateBytesZeroAnd255AreTheSkinsEdges) {
     TUnrealMesh mesh; // corners with the bytes (0, 0), (255, 0), (0, 255)
     mesh.Assign(MakeMeshData(OneTriangleFaces(), 3, OneTriangleFrames(2), ""));
     mesh.CurrentFrame = 1;
@@ -82,7 +85,7 @@ TEST_F(GLTest, TextureCoordinateBytesZeroAnd255AreTheSkinsEdges) {
     }
 }
 
-TEST_F(GLTest, EmptyUnrealMeshDrawsNothing) {
+TEST_F(UnrealMeshDraw, EmptyUnrealMeshDrawsNothing) {
     TUnrealMesh mesh;
     gl::ClearColor(0, 0, 0, 0);
     gl::Clear(GL_COLOR_BUFFER_BIT);
