@@ -31,9 +31,8 @@ class TProgram {
     std::vector<std::unique_ptr<TSymbolInfo>> Symbols; // in declaration order
     TCommandList Commands;
     TMessageList Messages;
-    bool OptimizeOn = true;                      // $optimize
-    bool RegCountOn = false;                     // $regcount
-    std::vector<std::vector<bool>> Interference; // emptied by register sharing (see TInterference)
+    bool OptimizeOn = true;  // $optimize
+    bool RegCountOn = false; // $regcount
 
     // Adds "[Hint] Line n: text" (kind "[Hint]" or "[Warning]") in line order.
     void AddMessage(int32_t line, const std::string& kind, const std::string& text);

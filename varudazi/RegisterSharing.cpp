@@ -12,8 +12,8 @@
 #include "InstructionList.h"
 #include "Numbers.h"
 
-#include <algorithm>
-#include <set>
+#include <bit>
+#include <cstdint>
 
 namespace {
 
@@ -77,6 +77,20 @@ void CountRegisters(const std::vector<TSymbolInfo*>& candidates) {
 
 } // namespace
 
+void TInterference::AddTo(int a, int b) {
+    TRow& row = Rows[size_t(a)];
+    if (!row.Bits.empty()) {
+        row.Bits[size_t(b) / 64] |= uint64_t{1} << (b % 64);
+        return;
+    }
+    row.List.push_back(b);
+    if (row.List.size() * 32 < Rows.size()) return;
+    row.Bits.assign((Rows.size() + 63) / 64, 0);
+    for (int c : row.List)
+        row.Bits[size_t(c) / 64] |= uint64_t{1} << (c % 64);
+    std::vector<int>().swap(row.List);
+}
+
 std::vector<TSymbolInfo*> RegisterCandidates(TProgram& program) {
     std::vector<TSymbolInfo*> candidates;
     for (const auto& symbol : program.Symbols) {
@@ -98,10 +112,7 @@ TInterference BuildInterference(TProgram& program, const std::vector<TSymbolInfo
     std::vector<TLanes> lanes(n, 0);    // live components after the current instruction
     std::vector<int> live;              // candidates with a live component
     std::vector<size_t> position(n, 0); // index in live
-    auto conflict = [&interference](int a, int b) {
-        interference[size_t(a)].push_back(b);
-        interference[size_t(b)].push_back(a);
-    };
+    auto conflict = [&interference](int a, int b) { interference.Add(a, b); };
     auto drop = [&](int c) {
         size_t at = position[size_t(c)];
         live[at] = live.back();
@@ -156,13 +167,8 @@ TInterference BuildInterference(TProgram& program, const std::vector<TSymbolInfo
             for (int other : live)
                 if (other != c) conflict(c, other);
     }
-    for (size_t c = 0; c < n; ++c) {
+    for (size_t c = 0; c < n; ++c)
         candidates[c]->Live = lanes[c] != 0;
-        std::vector<int>& list = interference[c];
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-    }
-    program.Interference.clear(); // the conflicts are kept as lists; see TInterference
     return interference;
 }
 
@@ -171,25 +177,29 @@ void CoalesceRegisters(const std::vector<TSymbolInfo*>& candidates,
     const int n = int(candidates.size());
     std::vector<int> name(static_cast<size_t>(n));
     std::vector<int> holders(static_cast<size_t>(n), 1);
-    std::set<int> held;
-    for (int c = 0; c < n; ++c) {
+    // The names somebody holds, a bit each, searched from the last: the blocked names passed on
+    // the way are at most p's conflicts.
+    std::vector<uint64_t> held((size_t(n) + 63) / 64, ~uint64_t{0});
+    if (n % 64) held.back() = (uint64_t{1} << (n % 64)) - 1;
+    for (int c = 0; c < n; ++c)
         name[size_t(c)] = c;
-        held.insert(held.end(), c);
-    }
     std::vector<int> blockedBy(static_cast<size_t>(n), -1);
     for (int p = 0; p < n; ++p) {
         // Names held by a candidate that conflicts with p (p itself still holds its own).
-        for (int r : interference[size_t(p)])
-            blockedBy[size_t(name[size_t(r)])] = p;
-        int choice = p;
-        for (auto it = held.rbegin(); it != held.rend(); ++it) {
-            int x = *it;
-            if ((x == p && holders[size_t(p)] == 1) || blockedBy[size_t(x)] == p) continue;
-            choice = x;
-            break;
-        }
+        interference.ForEach(p, [&](int r) { blockedBy[size_t(name[size_t(r)])] = p; });
+        int choice = -1;
+        for (size_t word = held.size(); word-- > 0 && choice < 0;)
+            for (uint64_t bits = held[word]; bits != 0;) {
+                const int top = 63 - std::countl_zero(bits);
+                bits &= ~(uint64_t{1} << top);
+                const int x = int(word * 64) + top;
+                if ((x == p && holders[size_t(p)] == 1) || blockedBy[size_t(x)] == p) continue;
+                choice = x;
+                break;
+            }
+        if (choice < 0) choice = p;
         if (choice != p) {
-            if (--holders[size_t(p)] == 0) held.erase(p);
+            if (--holders[size_t(p)] == 0) held[size_t(p) / 64] &= ~(uint64_t{1} << (p % 64));
             ++holders[size_t(choice)];
             name[size_t(p)] = choice;
         }

@@ -96,6 +96,7 @@ std::string TPascalShader::AllocTemp() {
     if (!FreeTemps.empty()) {
         std::string name = FreeTemps.back();
         FreeTemps.pop_back();
+        FindSymbolByName(name)->IsFreeTemp = false;
         return name;
     }
     int32_t n = TempSearchStart;
@@ -112,9 +113,9 @@ void TPascalShader::ReleaseTemp(const std::string& operand) {
     if (!RegCountOn || operand.empty() || IsConstantOperand(operand)) return;
     TSymbolInfo* symbol = FindSymbol(OperandBase(operand));
     if (!symbol || !symbol->IsTemp) return;
-    for (const std::string& free : FreeTemps)
-        if (SameText(free, symbol->Name))
-            throw std::logic_error("Internal error: " + symbol->Name + " released twice");
+    if (symbol->IsFreeTemp)
+        throw std::logic_error("Internal error: " + symbol->Name + " released twice");
+    symbol->IsFreeTemp = true;
     FreeTemps.push_back(symbol->Name);
 }
 

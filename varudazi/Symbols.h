@@ -31,6 +31,7 @@ struct TSymbolInfo {
     int32_t ArrayLength = 0; // 0: no array; first element: count; other elements: -1
     int32_t Index = 0;       // param: program.local index; varying: texcoord set
     bool IsTemp = false;
+    bool IsFreeTemp = false; // a temporary on the free list, to be handed out again
     bool IsBuiltin = false;
     bool IsVarying = false;
     TValueType ValueType = vtSingle;

@@ -387,17 +387,19 @@ std::vector<int> TrialLoop(int n, const std::vector<std::vector<bool>>& conflict
 
 TEST(OptimizerRules, CoalescingEndsWhereTheTrialLoopEnds) {
     std::mt19937 random(5);
-    for (int round = 0; round < 300; ++round) {
-        const int n = std::uniform_int_distribution<int>(1, 9)(random);
-        const int percent = std::uniform_int_distribution<int>(0, 80)(random);
+    for (int round = 0; round < 320; ++round) {
+        // Small tables, then larger sparse ones (more names than a word of bits), where some
+        // candidates' conflicts stay a list and others become a bit each.
+        const bool large = round >= 300;
+        const int n = std::uniform_int_distribution<int>(large ? 65 : 1, large ? 130 : 9)(random);
+        const int percent = std::uniform_int_distribution<int>(0, large ? 6 : 80)(random);
         std::vector<std::vector<bool>> conflicts(size_t(n), std::vector<bool>(size_t(n), false));
         TInterference interference(static_cast<size_t>(n));
         for (int a = 0; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
                 if (std::uniform_int_distribution<int>(0, 99)(random) < percent) {
                     conflicts[size_t(a)][size_t(b)] = conflicts[size_t(b)][size_t(a)] = true;
-                    interference[size_t(a)].push_back(b);
-                    interference[size_t(b)].push_back(a);
+                    interference.Add(a, b);
                 }
         std::vector<TSymbolInfo> symbols(static_cast<size_t>(n));
         std::vector<TSymbolInfo*> candidates;
