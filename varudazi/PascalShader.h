@@ -43,7 +43,7 @@ class TPascalShader : public TProgram {
     TStack ExprStack;
     std::unique_ptr<TScanner> Scanner;
     TStatement* MainBlock = nullptr;
-    std::vector<std::string> FreeTemps;
+    std::vector<TSymbolInfo*> FreeTemps;
     int32_t NextParamIndex = 0;
     std::vector<std::string> MatrixNames;
     std::vector<std::string> WithPrefixes;

@@ -16,7 +16,6 @@
 class TInterference {
   public:
     explicit TInterference(size_t n) : Rows(n) {}
-    size_t Size() const { return Rows.size(); }
     void Add(int a, int b) {
         AddTo(a, b);
         AddTo(b, a);

@@ -94,10 +94,10 @@ std::string TPascalShader::ResolveWithPrefix(const std::string& name) const {
 
 std::string TPascalShader::AllocTemp() {
     if (!FreeTemps.empty()) {
-        std::string name = FreeTemps.back();
+        TSymbolInfo* symbol = FreeTemps.back();
         FreeTemps.pop_back();
-        FindSymbolByName(name)->IsFreeTemp = false;
-        return name;
+        symbol->IsFreeTemp = false;
+        return symbol->Name;
     }
     int32_t n = TempSearchStart;
     while (FindSymbolByName("temp" + std::to_string(n)))
@@ -116,7 +116,7 @@ void TPascalShader::ReleaseTemp(const std::string& operand) {
     if (symbol->IsFreeTemp)
         throw std::logic_error("Internal error: " + symbol->Name + " released twice");
     symbol->IsFreeTemp = true;
-    FreeTemps.push_back(symbol->Name);
+    FreeTemps.push_back(symbol);
 }
 
 TSymbolInfo* TPascalShader::NewSymbol(const TTokenInfo& token, const std::string& name,
