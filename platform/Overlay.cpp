@@ -5,6 +5,7 @@
 #include "platform/FileBrowser.h"
 #include "platform/Internal.h"
 #include "platform/OverlayRenderer.h"
+#include "platform/Video.h"
 #include "render/OpenGL.h"
 
 #include <algorithm>
@@ -223,9 +224,11 @@ bool TOverlay::BeginFrame() {
 void TOverlay::EndFrame() {
     if (!ProgramState) return;
     ProgramState.reset();
-    // What the frame drew goes to the driver now, as a switch to the overlay's own context or a
-    // swap on a window does.
-    SubmitOverlayFrame(Borrowed.Info);
+    // A window shows what was drawn on its front buffer once that is handed to the driver. A
+    // double-buffered window takes the frame with the swap that follows, and an off-screen
+    // surface shows nothing: handing it on there would only cut the driver's work into one batch
+    // a frame, which llvmpipe pays for in frame rate.
+    if (!Borrowed.Info.DoubleBuffered && !OffscreenDriver()) SubmitOverlayFrame(Borrowed.Info);
 }
 
 std::vector<std::function<void()>> TOverlay::TakeQueued() {
