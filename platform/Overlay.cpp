@@ -327,8 +327,8 @@ void TOverlay::Draw(TForm& form, double deltaSeconds, bool clear) {
         LastKey.swap(FrameKey);
         Checked = Kept = false;
     } else if (Kept) {
-        Target->Cache.Show(width, height);
         RenderOverlayDrawData(&drawData, &Outside);
+        Target->Cache.Show(width, height);
     } else {
         RenderOverlayDrawData(&drawData);
         if (!Checked) {

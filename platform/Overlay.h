@@ -110,7 +110,7 @@ class TOverlay {
     // not depend on the program's frame below; later frames alike show the kept pixels.
     std::vector<uint8_t> FrameKey, LastKey; // FrameKey: storage for the frame's
     bool Checked = false, Kept = false;
-    std::vector<TOverlayPiece> Outside; // drawn again over the kept pixels
+    std::vector<TOverlayPiece> Outside; // drawn again, then the kept pixels over them
     std::vector<std::function<void()>> Queued;
     // Buttons pressed since the last frame: a press and release between two frames still counts.
     bool ButtonDown[3] = {}, ButtonPressed[3] = {};

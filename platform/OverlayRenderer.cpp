@@ -86,19 +86,34 @@ void RenderOverlayDrawData(ImDrawData* drawData, const std::vector<TOverlayPiece
         gl::ColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert),
                          vertices + offsetof(ImDrawVert, col));
     };
-    if (pieces) {
-        int listShown = -1;
-        for (const TOverlayPiece& piece : *pieces) {
-            const ImDrawList* list = drawData->CmdLists[piece.List];
-            if (piece.List != listShown) usePointers(list);
-            listShown = piece.List;
-            const ImDrawCmd& cmd = list->CmdBuffer[piece.Command];
-            const TOverlayRect& r = piece.Scissor;
-            gl::Scissor(r.Left, fbHeight - r.Bottom, r.Right - r.Left, r.Bottom - r.Top);
-            gl::BindTexture(GL_TEXTURE_2D,
-                            static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
-            gl::DrawElements(GL_TRIANGLES, 3, indexType,
-                             list->IdxBuffer.Data + cmd.IdxOffset + piece.First);
+    // One scissor box and texture for each run of pieces of a command, and one call for each run
+    // of triangles that follow one another: a change of either costs llvmpipe a copy of its
+    // whole shading state.
+    for (size_t p = 0; pieces && p < pieces->size();) {
+        const TOverlayPiece& first = (*pieces)[p];
+        TOverlayRect box = first.Scissor;
+        size_t end = p + 1;
+        for (; end < pieces->size() && (*pieces)[end].List == first.List &&
+               (*pieces)[end].Command == first.Command;
+             ++end) {
+            const TOverlayRect& r = (*pieces)[end].Scissor;
+            box = {std::min(box.Left, r.Left), std::min(box.Top, r.Top),
+                   std::max(box.Right, r.Right), std::max(box.Bottom, r.Bottom)};
+        }
+        const ImDrawList* list = drawData->CmdLists[first.List];
+        const ImDrawCmd& cmd = list->CmdBuffer[first.Command];
+        usePointers(list);
+        gl::Scissor(box.Left, fbHeight - box.Bottom, box.Right - box.Left, box.Bottom - box.Top);
+        gl::BindTexture(GL_TEXTURE_2D,
+                        static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+        while (p < end) {
+            // Pieces of one triangle come together.
+            const unsigned from = (*pieces)[p].First;
+            unsigned to = from + 3;
+            for (++p; p < end && ((*pieces)[p].First == to - 3 || (*pieces)[p].First == to); ++p)
+                to = (*pieces)[p].First + 3;
+            gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(to - from), indexType,
+                             list->IdxBuffer.Data + cmd.IdxOffset + from);
         }
     }
     for (int n = 0; !pieces && n < drawData->CmdListsCount; ++n) {

@@ -23,7 +23,9 @@ struct TOverlayPiece {
     TOverlayRect Scissor;
 };
 
-// Draws the draw data; with pieces, only those triangles, clipped as the pieces say.
+// Draws the draw data; with pieces, only their triangles, each run of pieces of one command
+// clipped to the box around them. Such a box lets the triangles draw nothing outside their pieces
+// but kept pixels of the same draw data, so the kept pixels go back over them afterwards.
 void RenderOverlayDrawData(ImDrawData* drawData,
                            const std::vector<TOverlayPiece>* pieces = nullptr);
 

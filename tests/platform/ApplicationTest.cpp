@@ -442,6 +442,41 @@ TEST_F(LoopTest, ControlsShownAgainAreThoseDrawnOverTheFrameBelow) {
     fs::remove(options.Screenshot);
 }
 
+TEST_F(LoopTest, KeptControlsMatchControlsDrawnWhole) {
+    // A panel clear of the window's edges: its raised edges are drawn half over the frame below
+    // on either side of it; one label lies on the frame, another half on the panel.
+    form.draw = true;
+    auto* panel = form.Add<TPanel>();
+    panel->SetBounds(40, 10, 70, 90);
+    auto* left = form.Add<TLabel>();
+    left->SetBounds(4, 50, 0, 0);
+    left->Caption = "ab";
+    auto* right = form.Add<TLabel>();
+    right->SetBounds(103, 50, 0, 0);
+    right->Caption = "WWWW";
+    TOptions options;
+    options.Screenshot = tempFile("whole.png"); // every frame is kept
+    start(form, options);
+    auto frame = [&] {
+        step();
+        return Application().MainLoop()->LastFrame().Pixels;
+    };
+    // Drawn whole, drawn and kept, then shown from what was kept.
+    const std::vector<uint8_t> whole = frame();
+    frame();
+    EXPECT_EQ(frame(), whole);
+
+    // Over a new frame below, against the same controls drawn whole over it.
+    gl::ClearColor(0, 0, 1, 1);
+    const std::vector<uint8_t> kept = frame();
+    right->Caption = "WWWV";
+    frame();
+    right->Caption = "WWWW";
+    EXPECT_EQ(frame(), kept);
+    Application().Finish();
+    fs::remove(options.Screenshot);
+}
+
 TEST_F(LoopTest, OverlayLeavesTheProgramsGLStateAlone) {
     auto* button = form.Add<TButton>();
     button->SetBounds(10, 10, 60, 24);
