@@ -93,8 +93,9 @@ async function SetSource(page, text) {
     await page.keyboard.down("Control");
     await page.keyboard.press("a");
     await page.keyboard.up("Control");
-    await page.keyboard.press("Delete");
+    // In one edit: an empty text between two would be compiled and shown on a slow machine.
     if (text) await page.keyboard.sendCharacter(text);
+    else await page.keyboard.press("Delete");
 }
 
 // Waits for the compile round after the last change to have reached the preview.
