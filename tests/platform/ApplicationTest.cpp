@@ -117,6 +117,11 @@ class LoopTest : public ::testing::Test {
             Application().Step();
         }
     }
+    // Draws a frame and returns its pixels as read back (in a run that keeps a screenshot).
+    std::vector<uint8_t> shownFrame() {
+        step();
+        return Application().MainLoop()->LastFrame().Pixels;
+    }
     void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
     void mouse(Uint32 type, int x, int y) {
         SDL_Event e{};
@@ -400,24 +405,20 @@ TEST_F(LoopTest, ControlsShownAgainAreThoseDrawnOverTheFrameBelow) {
     TOptions options;
     options.Screenshot = tempFile("kept.png"); // every frame is kept
     start(form, options);
-    auto frame = [&] {
-        step();
-        return Application().MainLoop()->LastFrame().Pixels;
-    };
     auto pixel = [](const std::vector<uint8_t>& pixels, int x, int y) {
         const uint8_t* p = &pixels[(static_cast<size_t>(y) * 160 + x) * 4];
         return std::vector<int>(p, p + 3);
     };
     // Drawn, drawn and kept, then shown from what was kept.
-    const std::vector<uint8_t> drawn = frame();
+    const std::vector<uint8_t> drawn = shownFrame();
     ASSERT_EQ(drawn.size(), 160u * 120 * 4);
-    frame();
-    EXPECT_EQ(frame(), drawn);
-    EXPECT_EQ(frame(), drawn);
+    shownFrame();
+    EXPECT_EQ(shownFrame(), drawn);
+    EXPECT_EQ(shownFrame(), drawn);
 
     // A new frame below: the panel stays, the label is drawn over the new colour.
     gl::ClearColor(0, 0, 1, 1);
-    const std::vector<uint8_t> blue = frame();
+    const std::vector<uint8_t> blue = shownFrame();
     EXPECT_EQ(pixel(blue, 150, 110), (std::vector<int>{0, 0, 255}));
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 80; ++x)
@@ -430,14 +431,14 @@ TEST_F(LoopTest, ControlsShownAgainAreThoseDrawnOverTheFrameBelow) {
 
     // Changed controls are drawn anew, and kept anew.
     button->Caption = "Close";
-    const std::vector<uint8_t> changed = frame();
+    const std::vector<uint8_t> changed = shownFrame();
     int newCaption = 0;
     for (int y = 8; y < 32; ++y)
         for (int x = 8; x < 68; ++x)
             if (pixel(changed, x, y) != pixel(drawn, x, y)) ++newCaption;
     EXPECT_GT(newCaption, 10);
-    frame();
-    EXPECT_EQ(frame(), changed);
+    shownFrame();
+    EXPECT_EQ(shownFrame(), changed);
     Application().Finish();
     fs::remove(options.Screenshot);
 }
@@ -457,22 +458,18 @@ TEST_F(LoopTest, KeptControlsMatchControlsDrawnWhole) {
     TOptions options;
     options.Screenshot = tempFile("whole.png"); // every frame is kept
     start(form, options);
-    auto frame = [&] {
-        step();
-        return Application().MainLoop()->LastFrame().Pixels;
-    };
     // Drawn whole, drawn and kept, then shown from what was kept.
-    const std::vector<uint8_t> whole = frame();
-    frame();
-    EXPECT_EQ(frame(), whole);
+    const std::vector<uint8_t> whole = shownFrame();
+    shownFrame();
+    EXPECT_EQ(shownFrame(), whole);
 
     // Over a new frame below, against the same controls drawn whole over it.
     gl::ClearColor(0, 0, 1, 1);
-    const std::vector<uint8_t> kept = frame();
+    const std::vector<uint8_t> kept = shownFrame();
     right->Caption = "WWWV";
-    frame();
+    shownFrame();
     right->Caption = "WWWW";
-    EXPECT_EQ(frame(), kept);
+    EXPECT_EQ(shownFrame(), kept);
     Application().Finish();
     fs::remove(options.Screenshot);
 }
